@@ -1,0 +1,43 @@
+#pragma once
+// One page call as the dispatcher sees it, whatever carried it (script message or
+// POST to kelvo://app/ipc/NAME), and the one answer it gets.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kelvo {
+
+struct RawBody {
+  std::vector<uint8_t> bytes;
+  // Header names in lower case; values as received (bytes, not yet checked).
+  std::map<std::string, std::string> headers;
+};
+
+struct CommandCall {
+  std::string name;
+  std::string window;                    // label of the calling window
+  nlohmann::json args = nlohmann::json::object();  // the argument object of a JSON call
+  std::optional<RawBody> raw;            // present for raw-body calls
+};
+
+struct RawBytes {
+  std::vector<uint8_t> bytes;
+};
+
+struct CommandError {
+  std::string text;
+};
+
+// A JSON value, raw bytes ("shot_pixels"), or the plain error text.
+using CommandReply = std::variant<nlohmann::json, RawBytes, CommandError>;
+
+// Answers a call exactly once; may be called from any thread.
+using Responder = std::function<void(CommandReply)>;
+
+}  // namespace kelvo

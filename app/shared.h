@@ -1,0 +1,52 @@
+#pragma once
+// The one record of application state that commands, handlers and worker threads share.
+// Each record-like field has its own lock; take one at a time, only to copy or replace.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/guarded.h"
+#include "platform/image.h"
+#include "platform/services.h"
+#include "settings/settings.h"
+
+namespace kelvo {
+
+struct CurrentShot {
+  std::optional<std::vector<ScreenPicture>> pictures;
+  uint64_t id = 0;
+};
+
+struct LastSelection {
+  uint64_t index = 0;
+  nlohmann::json selection;
+};
+
+struct RegisteredHotkeys {
+  std::optional<Shortcut> shot;
+  std::optional<Shortcut> full;
+};
+
+struct Shared {
+  explicit Shared(Settings start) : settings(std::move(start)) {}
+
+  Guarded<Settings> settings;
+  Guarded<std::optional<LastSelection>> last_selection;
+  Guarded<CurrentShot> current_shot;
+  std::atomic<uint64_t> next_shot_id{1};
+  Guarded<RegisteredHotkeys> hotkeys;
+  std::atomic<bool> busy{false};
+};
+
+// What every command and handler reaches: the state and the platform services.
+struct App {
+  App(Settings start, Services s) : shared(std::move(start)), services(s) {}
+  Shared shared;
+  Services services;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace kelvo {
+
+// A rectangle in physical desktop pixels (X11 root coordinates).
+struct Rect {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct PointerPosition {
+  double x = 0;
+  double y = 0;
+};
+
+// One monitor's capture: straight RGBA, rows from the top, alpha 255, physical pixels.
+struct ScreenPicture {
+  std::vector<uint8_t> pixels;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,135 @@
+#pragma once
+// The small platform interfaces the logic is written against. Real back-ends live in
+// platform/gtk and platform/x11, test doubles in platform/fake; only start-up picks one.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/result.h"
+#include "platform/image.h"
+
+namespace kelvo {
+
+class WindowShell;
+
+class Notifier {
+ public:
+  virtual ~Notifier() = default;
+  // Shows a desktop notification. Never blocks for long; failures are dropped.
+  virtual void notify(const std::string& title, const std::string& body) = 0;
+};
+
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  // Opens a web address in the default browser.
+  virtual Result<void> open_uri(const std::string& uri) = 0;
+  // Opens a folder in the file manager.
+  virtual Result<void> open_folder(const std::string& path) = 0;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Folder picker: the chosen path, nothing when cancelled, or an error text.
+  virtual Result<std::optional<std::string>> pick_folder() = 0;
+  // Save dialog with one filter (label, extension), a start folder and a suggested name.
+  virtual Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,
+                                                       const std::string& folder, const std::string& suggested_name) = 0;
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Takes the clipboard with one image, straight RGBA rows from the top.
+  virtual Result<void> write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) = 0;
+};
+
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+  virtual Result<void> enable() = 0;
+  virtual Result<void> disable() = 0;
+  virtual Result<bool> is_enabled() = 0;
+};
+
+// A shortcut value: a modifier set and one key, by its canonical name ("X", "PrintScreen", "F5").
+enum Modifier : uint8_t { kCtrl = 1, kAlt = 2, kShift = 4, kSuper = 8 };
+struct Shortcut {
+  uint8_t modifiers = 0;
+  std::string key;
+  bool operator==(const Shortcut&) const = default;
+};
+
+class HotkeyService {
+ public:
+  virtual ~HotkeyService() = default;
+  // Called on the service's own thread for every press (pressed = true) and release.
+  using Handler = std::function<void(const Shortcut&, bool pressed)>;
+  virtual void set_handler(Handler handler) = 0;
+  // Registers one shortcut; fails with a text when another program holds it.
+  virtual Result<void> register_shortcut(const Shortcut& shortcut) = 0;
+  virtual void unregister_all() = 0;
+};
+
+class ScreenCapture {
+ public:
+  virtual ~ScreenCapture() = default;
+  struct Monitor {
+    std::size_t index = 0;
+  };
+  virtual Result<std::vector<Monitor>> monitors() = 0;
+  virtual Result<int32_t> monitor_x(const Monitor& m) = 0;
+  virtual Result<int32_t> monitor_y(const Monitor& m) = 0;
+  virtual Result<float> monitor_scale(const Monitor& m) = 0;
+  // The monitor's whole area; pixels as in ScreenPicture (alpha not yet fixed).
+  virtual Result<ScreenPicture> capture(const Monitor& m) = 0;
+};
+
+class KnownFolders {
+ public:
+  virtual ~KnownFolders() = default;
+  // $XDG_CONFIG_HOME or ~/.config; nothing when there is no home.
+  virtual std::optional<std::string> config_dir() = 0;
+  // The XDG pictures folder, else ~/Pictures; nothing when there is no home.
+  virtual std::optional<std::string> pictures_dir() = 0;
+  // $TMPDIR or /tmp.
+  virtual std::optional<std::string> temp_dir() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::system_clock::time_point now() = 0;
+  // Local time formatted by a strftime pattern.
+  virtual std::string format_local(std::chrono::system_clock::time_point t, const std::string& pattern) = 0;
+};
+
+// Where work leaves the calling thread: detached threads for captures and saves,
+// a small pool for background commands. The fake runs work inline or on demand.
+class Threads {
+ public:
+  virtual ~Threads() = default;
+  virtual void spawn(std::function<void()> work) = 0;
+  virtual void run_task(std::function<void()> work) = 0;
+  virtual void sleep_ms(uint64_t ms) = 0;
+};
+
+struct Services {
+  WindowShell* windows = nullptr;
+  Notifier* notifier = nullptr;
+  Opener* opener = nullptr;
+  Dialogs* dialogs = nullptr;
+  Clipboard* clipboard = nullptr;
+  Autostart* autostart = nullptr;
+  HotkeyService* hotkeys = nullptr;
+  ScreenCapture* screens = nullptr;
+  KnownFolders* folders = nullptr;
+  Clock* clock = nullptr;
+  Threads* threads = nullptr;
+};
+
+}  // namespace kelvo

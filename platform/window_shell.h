@@ -1,0 +1,48 @@
+#pragma once
+// Windows, events and the pointer, as the logic sees them. Every call may come from any
+// thread; the GTK back-end carries it out on the main thread and waits for the answer.
+// Window failures are texts; callers of show/hide/focus usually ignore them.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/result.h"
+#include "platform/image.h"
+
+namespace kelvo {
+
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  virtual std::vector<std::string> labels() = 0;
+  virtual bool exists(const std::string& label) = 0;
+  virtual Result<bool> is_visible(const std::string& label) = 0;
+  virtual Result<bool> is_minimized(const std::string& label) = 0;
+  virtual Result<void> show(const std::string& label) = 0;
+  virtual Result<void> hide(const std::string& label) = 0;
+  virtual Result<void> unminimize(const std::string& label) = 0;
+  virtual Result<void> focus(const std::string& label) = 0;
+  // Centres the window on the monitor it is on; the size stays.
+  virtual Result<void> center(const std::string& label) = 0;
+  virtual Result<void> set_fullscreen(const std::string& label, bool on) = 0;
+  // Position and size in physical desktop pixels.
+  virtual Result<void> set_bounds(const std::string& label, const Rect& bounds) = 0;
+
+  // Creates the hidden editor window "overlay-<index>" showing overlay.html.
+  virtual Result<void> create_editor_window(std::size_t index) = 0;
+
+  virtual Result<std::size_t> monitor_count() = 0;
+  // Physical desktop pixels.
+  virtual Result<PointerPosition> pointer_position() = 0;
+
+  // Sends an event with a JSON payload to every window's page.
+  virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;
+
+  // Ends the event loop; the process exits with this status.
+  virtual void quit(int status) = 0;
+};
+
+}  // namespace kelvo
