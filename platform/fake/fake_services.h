@@ -1,0 +1,229 @@
+#pragma once
+// Test doubles that keep state: tests check what ended up where, not which calls happened.
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace kelvo {
+
+class FakeNotifier : public Notifier {
+ public:
+  struct Shown {
+    std::string title, body;
+  };
+  std::vector<Shown> shown;
+  void notify(const std::string& title, const std::string& body) override {
+    std::lock_guard lock(mutex_);
+    shown.push_back({title, body});
+  }
+  std::vector<std::string> bodies() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& s : shown) out.push_back(s.body);
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+class FakeOpener : public Opener {
+ public:
+  std::vector<std::string> opened;  // "uri <address>" or "folder <path>"
+  std::optional<std::string> error;
+  Result<void> open_uri(const std::string& uri) override { return record("uri " + uri); }
+  Result<void> open_folder(const std::string& path) override { return record("folder " + path); }
+
+ private:
+  Result<void> record(std::string what) {
+    if (error) return fail(*error);
+    opened.push_back(std::move(what));
+    return {};
+  }
+};
+
+class FakeDialogs : public Dialogs {
+ public:
+  // What the next dialogs answer, in order; an empty queue answers "cancelled".
+  std::deque<Result<std::optional<std::string>>> answers;
+  struct SaveRequest {
+    std::string filter_label, extension, folder, suggested_name;
+  };
+  std::vector<SaveRequest> save_requests;
+  int folder_requests = 0;
+  std::function<void()> while_open;  // runs while a dialog is "open"
+
+  Result<std::optional<std::string>> pick_folder() override {
+    ++folder_requests;
+    return next();
+  }
+  Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,
+                                               const std::string& folder, const std::string& suggested_name) override {
+    save_requests.push_back({filter_label, extension, folder, suggested_name});
+    return next();
+  }
+
+ private:
+  Result<std::optional<std::string>> next() {
+    if (while_open) while_open();
+    if (answers.empty()) return std::optional<std::string>{};
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+class FakeClipboard : public Clipboard {
+ public:
+  struct Image {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+  };
+  std::optional<Image> image;
+  std::optional<std::string> error;
+  Result<void> write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) override {
+    if (error) return fail(*error);
+    image = Image{std::move(rgba), width, height};
+    return {};
+  }
+};
+
+class FakeAutostart : public Autostart {
+ public:
+  bool enabled = false;
+  std::optional<std::string> error;  // every call fails with it
+  Result<void> enable() override { return set(true); }
+  Result<void> disable() override { return set(false); }
+  Result<bool> is_enabled() override {
+    if (error) return fail(*error);
+    return enabled;
+  }
+
+ private:
+  Result<void> set(bool on) {
+    if (error) return fail(*error);
+    enabled = on;
+    return {};
+  }
+};
+
+class FakeHotkeyService : public HotkeyService {
+ public:
+  std::vector<Shortcut> registered;
+  std::vector<Shortcut> held_by_others;  // registering one of these fails
+  Handler handler;
+
+  void set_handler(Handler h) override { handler = std::move(h); }
+  Result<void> register_shortcut(const Shortcut& s) override {
+    for (auto& o : held_by_others)
+      if (o == s) return fail("held by another program");
+    registered.push_back(s);
+    return {};
+  }
+  void unregister_all() override { registered.clear(); }
+
+  // Delivers a press (and release) as the service's thread would, when registered.
+  void press(const Shortcut& s, bool pressed = true) {
+    for (auto& r : registered)
+      if (r == s && handler) {
+        handler(s, pressed);
+        return;
+      }
+  }
+};
+
+class FakeScreenCapture : public ScreenCapture {
+ public:
+  struct Screen {
+    Result<int32_t> x = 0;
+    Result<int32_t> y = 0;
+    Result<float> scale = 1.0f;
+    Result<ScreenPicture> picture = ScreenPicture{};
+  };
+  std::vector<Screen> screens;
+  std::optional<std::string> list_error;
+
+  // A monitor of w×h at (x, y) filled with one RGBA colour.
+  static Screen solid(int32_t x, int32_t y, uint32_t w, uint32_t h, std::array<uint8_t, 4> rgba, float scale = 1.0f) {
+    ScreenPicture p;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+      for (int c = 0; c < 4; ++c) p.pixels[i + c] = rgba[c];
+    return Screen{x, y, scale, std::move(p)};
+  }
+
+  Result<std::vector<Monitor>> monitors() override {
+    if (list_error) return fail(*list_error);
+    std::vector<Monitor> out;
+    for (std::size_t i = 0; i < screens.size(); ++i) out.push_back({i});
+    return out;
+  }
+  Result<int32_t> monitor_x(const Monitor& m) override { return screens.at(m.index).x; }
+  Result<int32_t> monitor_y(const Monitor& m) override { return screens.at(m.index).y; }
+  Result<float> monitor_scale(const Monitor& m) override { return screens.at(m.index).scale; }
+  Result<ScreenPicture> capture(const Monitor& m) override { return screens.at(m.index).picture; }
+};
+
+class FakeKnownFolders : public KnownFolders {
+ public:
+  std::optional<std::string> config, pictures, temp;
+  std::optional<std::string> config_dir() override { return config; }
+  std::optional<std::string> pictures_dir() override { return pictures; }
+  std::optional<std::string> temp_dir() override { return temp; }
+};
+
+// A fixed clock; local time is taken as UTC so names are the same on every machine.
+class FakeClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point time = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} +
+                                               std::chrono::hours{9} + std::chrono::minutes{5} +
+                                               std::chrono::seconds{7};
+  std::chrono::system_clock::time_point now() override { return time; }
+  std::string format_local(std::chrono::system_clock::time_point t, const std::string& pattern) override {
+    std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[128];
+    std::size_t n = std::strftime(buf, sizeof buf, pattern.c_str(), &tm);
+    return std::string(buf, n);
+  }
+};
+
+// Runs background tasks inline; keeps spawned threads' work until run_spawned(),
+// unless spawn_inline is set. Sleeps are recorded, not slept.
+class FakeThreads : public Threads {
+ public:
+  bool spawn_inline = true;
+  std::vector<std::function<void()>> spawned;
+  std::vector<uint64_t> sleeps;
+
+  void spawn(std::function<void()> work) override {
+    if (spawn_inline)
+      work();
+    else
+      spawned.push_back(std::move(work));
+  }
+  void run_task(std::function<void()> work) override { work(); }
+  void sleep_ms(uint64_t ms) override { sleeps.push_back(ms); }
+  void run_spawned() {
+    auto work = std::move(spawned);
+    spawned.clear();
+    for (auto& w : work) w();
+  }
+};
+
+}  // namespace kelvo
