@@ -10,7 +10,7 @@ before(async () => {
   browser = await launch();
   page = await browser.newPage();
   await page.goto(server.origin + '/tests/fixtures/editor-modules.html');
-  await page.waitForFunction(() => window.core);
+  await page.waitForFunction(() => window.core && window.draw);
 });
 after(async () => { await browser?.close(); server?.close(); });
 
