@@ -2,56 +2,18 @@
 // client that plays "another program", and key presses sent through XTEST by xdotool.
 #include "platform/x11/x11_hotkeys.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-extern char** environ;
+#include "tests/support/xvfb_server.h"
 
 namespace kelvo {
 namespace {
-
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // Xvfb writes the number and the line break separately; closing early would kill it.
-    std::string number;
-    char c;
-    while (pid_ && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
 
 // Another X client that grabs keys on the root window, as another program would.
 class OtherClient {
@@ -92,9 +54,10 @@ const Shortcut kAltShiftX{kAlt | kShift, "X"};
 class X11Hotkeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (xvfb_.display().empty()) GTEST_SKIP() << "Xvfb is not available";
-    auto service = X11HotkeyService::connect(xvfb_.display().c_str());
-    ASSERT_TRUE(service) << service.error() << " on " << xvfb_.display();
+    if (auto server = testing_support::XvfbServer::start("320x240x24")) xvfb_.emplace(std::move(*server));
+    if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
+    auto service = X11HotkeyService::connect(xvfb_->display().c_str());
+    ASSERT_TRUE(service) << service.error();
     service_ = std::move(*service);
     service_->set_handler([this](const Shortcut& s, bool pressed) {
       std::lock_guard lock(mutex_);
@@ -104,7 +67,7 @@ class X11Hotkeys : public ::testing::Test {
   }
 
   void xdotool(const std::string& args) {
-    std::string cmd = "DISPLAY=" + xvfb_.display() + " xdotool " + args;
+    std::string cmd = "DISPLAY=" + xvfb_->display() + " xdotool " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
@@ -115,7 +78,7 @@ class X11Hotkeys : public ::testing::Test {
     return events_;
   }
 
-  Xvfb xvfb_;
+  std::optional<testing_support::XvfbServer> xvfb_;
   std::unique_ptr<X11HotkeyService> service_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -135,12 +98,12 @@ TEST_F(X11Hotkeys, PressAndReleaseReachTheHandlerWhateverTheLockKeys) {
 }
 
 TEST_F(X11Hotkeys, AKeyHeldByAnotherClientFailsAndLeavesNoPartialGrab) {
-  OtherClient other(xvfb_.display());
+  OtherClient other(xvfb_->display());
   ASSERT_TRUE(other.grab(kX, kAltShiftMask));  // only the plain variant, not the lock ones
   EXPECT_FALSE(service_->register_shortcut(kAltShiftX));
 
   // Our grabs of the CapsLock variant were undone, so another client can take it.
-  OtherClient third(xvfb_.display());
+  OtherClient third(xvfb_->display());
   EXPECT_TRUE(third.grab(kX, kAltShiftMask | XCB_MOD_MASK_LOCK));
 
   // Other shortcuts still register.
@@ -153,7 +116,7 @@ TEST_F(X11Hotkeys, UnregisterAllReleasesTheKeys) {
   EXPECT_FALSE(service_->register_shortcut(kAltShiftX));  // once per program
   service_->unregister_all();
 
-  OtherClient other(xvfb_.display());
+  OtherClient other(xvfb_->display());
   EXPECT_TRUE(other.grab(kX, kAltShiftMask));
   xdotool("key ctrl+super+F5");
   EXPECT_TRUE(wait_for(1).empty());
