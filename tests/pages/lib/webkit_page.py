@@ -44,8 +44,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def run_page(page_path, timeout_s=120, size=(800, 600)):
-    """Loads /<page_path> in a WebKit view and returns (decoded JSON result, WebKit version)."""
+def run_page(page_path, timeout_s=120, size=(800, 600), settings=None):
+    """Loads /<page_path> in a WebKit view and returns (decoded JSON result, WebKit version).
+    `settings` maps WebKitSettings property names to values."""
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     outcome = {}
@@ -53,6 +54,8 @@ def run_page(page_path, timeout_s=120, size=(800, 600)):
 
     window = Gtk.OffscreenWindow()
     view = WebKit2.WebView()
+    for name, value in (settings or {}).items():
+        view.get_settings().set_property(name, value)
     window.set_default_size(*size)
     window.add(view)
     window.show_all()
