@@ -28,7 +28,7 @@ test('the version line shows the reported version exactly', async () => {
 test('link buttons open their link by name and failures change nothing', async () => {
   const page = await open({ get_state: { version: '0.1.0' }, open_link: { error: 'No browser found' } });
   await page.getByRole('button', { name: 'Terms of use' }).click();
-  await page.getByRole('button', { name: 'maelwick.com' }).click();
+  await page.getByRole('button', { name: 'maelwick.example' }).click();
   const before = await page.textContent('main');
   assert.deepEqual((await calls(page)).filter(([n]) => n === 'open_link'),
     [['open_link', { which: 'terms' }], ['open_link', { which: 'site' }]]);
