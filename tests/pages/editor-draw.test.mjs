@@ -160,6 +160,11 @@ test('renderShot keeps the picture and marks inside the shape, in picture coordi
       freeMark: px(free, 5, 5),          // picture (15, 15): the cover mark
       freePicture: px(free, 20, 3),      // picture (30, 13): green right half
       freeMarkOutside: px(free, 1, 24)[3], // picture (11, 34): the mark cut at the edge
+      // a pentagram: its centre is covered twice, outside by the even-odd rule as for `inside`
+      star: (() => {
+        const s = renderShot(surface(100, 100, '#FF0000'), { shape: 'free', points: [[50, 0], [79, 90], [2, 35], [98, 35], [21, 90]].map(([x, y]) => ({ x, y })) }, []);
+        return [px(s, 48, 20)[3], px(s, 48, 50)[3]]; // picture (50, 20) in the top spike, (50, 50) the centre
+      })(),
     };
   });
   assert.deepStrictEqual(r.ellipseSize, [40, 30]);
@@ -171,6 +176,7 @@ test('renderShot keeps the picture and marks inside the shape, in picture coordi
   assert.deepStrictEqual(r.freeMark, [0, 0, 255, 255]);
   assert.deepStrictEqual(r.freePicture, [0, 255, 0, 255]);
   assert.ok(r.freeMarkOutside < 255, 'mark reaching beyond the free shape is cut');
+  assert.deepStrictEqual(r.star, [255, 0]);
 });
 
 test('plain outputs are the cut-out itself, whatever the other options say', async () => {
