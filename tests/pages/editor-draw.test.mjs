@@ -342,3 +342,14 @@ test('flatten fills transparency with the card colour, "#171717" for "none"', as
   near(r.blended[2], (255 + 0x2E) / 2, 2, 'blue'); assert.equal(r.blended[3], 255);
   assert.deepStrictEqual(r.unknown, [0x17, 0x17, 0x17, 255]);
 });
+
+test('composition also works in a worker, on OffscreenCanvas surfaces', async () => {
+  const r = await run(() => new Promise((resolve, reject) => {
+    const w = new Worker('/tests/fixtures/editor-draw-worker.mjs', { type: 'module' });
+    w.onmessage = (e) => resolve(e.data);
+    w.onerror = (e) => reject(new Error(e.message));
+  }));
+  assert.deepStrictEqual(r, {
+    kind: 'OffscreenCanvas', cut: [40, 30], corner: [0, 0, 0, 0], card: [48, 38], flatCorner: [0x17, 0x17, 0x17, 255],
+  });
+});
