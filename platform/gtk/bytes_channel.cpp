@@ -10,7 +10,6 @@
 
 #include <gio/gunixfdlist.h>
 
-#include "app/dispatcher.h"
 
 namespace kelvo {
 namespace {
@@ -18,8 +17,8 @@ namespace {
 constexpr const char* kRequest = "kelvo-bytes";
 
 struct Channel {
-  App* app;
   std::string label;
+  std::function<void(CommandCall, Responder)> calls;
 };
 
 // The answer, prepared on whichever thread the command finished on.
@@ -92,18 +91,15 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(params, nullptr);
   g_object_ref(message);
   CommandCall call{.name = std::move(name), .window = channel->label};
-  dispatch(*channel->app, std::move(call), [message](CommandReply reply) { answer_with(message, std::move(reply)); });
+  channel->calls(std::move(call), [message](CommandReply reply) { answer_with(message, std::move(reply)); });
   return TRUE;
 }
 
 }  // namespace
 
-void enable_bytes_extension(WebKitWebContext* context) {
-  webkit_web_context_set_web_extensions_directory(context, KELVO_WEBEXT_DIR);
-}
-
-void attach_bytes_channel(App& app, WebKitWebView* view, const std::string& label) {
-  auto* channel = new Channel{&app, label};
+void attach_bytes_channel(WebKitWebView* view, const std::string& label,
+                          std::function<void(CommandCall, Responder)> calls) {
+  auto* channel = new Channel{label, std::move(calls)};
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_user_message), channel,
       [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
