@@ -10,6 +10,8 @@
 
 #include <gio/gunixfdlist.h>
 
+#include "app/result.h"
+
 
 namespace kelvo {
 namespace {
