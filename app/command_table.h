@@ -75,6 +75,8 @@ CommandReply error_reply(std::string text);
 
 // Every subsystem's rows. Each is defined in its own folder.
 void add_window_commands(CommandTable& table);    // app/window_commands.cpp
+void add_shot_commands(CommandTable& table);      // capture/shot_command_rows.cpp
+void add_output_commands(CommandTable& table);    // output/output_command_rows.cpp
 
 // The table of every command the program answers, built once.
 CommandTable build_command_table();

@@ -28,7 +28,7 @@ std::string read_file(const fs::path& p) {
 // An open shot on two monitors, both editors on screen, the pointer on neither.
 struct OutputTest : ::testing::Test {
   OutputTest() {
-    root = fs::temp_directory_path() / ("kelvo-output-" + std::to_string(::getpid()));
+    root = fs::path(::testing::TempDir()) / ("kelvo-output-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     f.platform.folders.pictures = (root / "Pictures").string();
