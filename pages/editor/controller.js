@@ -2,7 +2,7 @@
 // input into a selection, marks and commands, and hands the finished picture over.
 import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge.js';
 import { normRect, square, bounds, usable, fits, inside, move, handles, resize, History, MIN } from './core.js';
-import { plain } from './draw.js';
+import { plain, textFont, TEXT_FAMILY } from './draw.js';
 import { SHAPES, WEIGHTS, loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, markStates, placeToolbar, placePanel, HINTS } from './bars.js';
 import { buildPanel } from './panel.js';
@@ -367,10 +367,17 @@ listen('claim', (from) => {
 
 // ---- typing box ----
 
+const measure = document.createElement('canvas').getContext('2d');
+
 function sizeBox() {
   const lines = box.value.split('\n');
   box.rows = lines.length;
   box.cols = Math.max(8, Math.max(...lines.map((l) => l.length)) + 2);
+  // Columns are average glyphs; wide letters could still run past them and scroll the box
+  // away from where the text will be drawn, so the box is at least as wide as its text.
+  const px = parseFloat(box.style.fontSize);
+  measure.font = textFont(px);
+  box.style.minWidth = `${Math.ceil(Math.max(...lines.map((l) => measure.measureText(l).width)) + px)}px`;
 }
 
 function openTyping(p) {
@@ -381,6 +388,7 @@ function openTyping(p) {
   box.style.left = `${p.x / k}px`;
   box.style.top = `${p.y / k}px`;
   box.style.fontSize = `${size}px`;
+  box.style.fontFamily = TEXT_FAMILY;
   box.style.color = st.color;
   box.hidden = false;
   sizeBox();

@@ -415,6 +415,16 @@ test('output failures show in the error box, keep the editor and allow another t
   assert.equal(await page.locator('#error').textContent(), 'Error: The picture could not be made.');
   assert.ok(!(await callNames(page)).includes('save_shot'));
 
+  // The box goes 6 s after the last message; a new message restarts the time.
+  await page.clock.install();
+  await page.keyboard.press('Control+s');
+  await page.clock.runFor(5000);
+  await page.keyboard.press('Control+s');
+  await page.clock.runFor(5000);
+  assert.equal(await visible(page, '#error'), true);
+  await page.clock.runFor(1100);
+  assert.equal(await visible(page, '#error'), false);
+
   await page.evaluate(() => { window.__answers.copy_shot = null; });
   const again = await copy(page, { bytes: false });
   assert.deepEqual(again.selection, { shape: 'rect', x: 150, y: 150, w: 300, h: 225 });
