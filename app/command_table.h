@@ -75,6 +75,8 @@ CommandReply error_reply(std::string text);
 
 // Every subsystem's rows. Each is defined in its own folder.
 void add_window_commands(CommandTable& table);    // app/window_commands.cpp
+void add_settings_commands(CommandTable& table);  // settings/settings_commands.cpp
+void add_hotkey_commands(CommandTable& table);    // hotkeys/hotkey_commands.cpp
 
 // The table of every command the program answers, built once.
 CommandTable build_command_table();
