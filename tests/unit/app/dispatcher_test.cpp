@@ -133,10 +133,14 @@ TEST_F(Dispatcher, BackgroundCommandsAnswerFromTheirTask) {
 TEST_F(Dispatcher, AThrowingCommandIsAnsweredOnceAndRecorded) {
   char dir[] = "/tmp/kelvo-dispatch-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string old = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  const char* old = getenv("TMPDIR");
+  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   setenv("TMPDIR", dir, 1);
   send(call("explode"));
-  setenv("TMPDIR", old.c_str(), 1);
+  if (saved)
+    setenv("TMPDIR", saved->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   EXPECT_EQ(answers.error(), "Command explode failed: boom");
 
   std::string log = std::string(dir) + "/kelvo-error.log";

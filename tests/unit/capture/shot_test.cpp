@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "capture/shot_commands.h"
+#include "hotkeys/on_hotkey.h"
 #include "platform/fake/fake_app.h"
 
 namespace kelvo {
@@ -123,6 +124,16 @@ TEST_F(ShotTest, TakeShotAnswersBeforeAnyWindowChanges) {
   f.platform.threads.run_spawned();
   EXPECT_FALSE(windows().window("main").visible);
   EXPECT_EQ(f.platform.threads.sleeps, std::vector<uint64_t>{250});
+}
+
+TEST_F(ShotTest, ScreenshotShortcutCapturesWithoutWaiting) {
+  Shortcut shot_key{kAlt | kShift, "X"};
+  (void)f.app.shared.hotkeys.with_locked([&](RegisteredHotkeys& h) { h.shot = shot_key; });
+  on_hotkey(f.app, shot_key, false);
+  EXPECT_FALSE(shot().pictures);
+  on_hotkey(f.app, shot_key, true);
+  EXPECT_EQ(shot().id, 1u);
+  EXPECT_TRUE(f.platform.threads.sleeps.empty());
 }
 
 TEST_F(ShotTest, FailuresEndTheShotAndAlwaysNotify) {
