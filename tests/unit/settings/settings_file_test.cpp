@@ -7,34 +7,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/fake/fake_services.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 struct SettingsFile : ::testing::Test {
-  fs::path dir;
+  testing::TempFolder tmp;
+  fs::path dir = tmp.path();
   FakeKnownFolders folders;
-  fs::path file;
+  fs::path file = dir / "config" / "com.maelwick.kelvo" / "settings.json";
 
-  SettingsFile() {
-    char tmpl[] = "/tmp/kelvo-settings-XXXXXX";
-    dir = mkdtemp(tmpl);
-    folders.config = (dir / "config").string();
-    file = dir / "config" / "com.maelwick.kelvo" / "settings.json";
-  }
-  ~SettingsFile() override { fs::remove_all(dir); }
+  SettingsFile() { folders.config = (dir / "config").string(); }
 
   void put(const std::string& text) {
     fs::create_directories(file.parent_path());
