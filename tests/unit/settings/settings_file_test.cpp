@@ -46,7 +46,7 @@ TEST_F(SettingsFile, LoadingTakesTheFileOrElseEveryDefault) {
     Settings expected;
   } cases[] = {
       {"only quality", R"({"quality": 50})", with([](Settings& s) { s.quality = 50; })},
-      {"unknown keys skipped whatever they hold", R"({"theme": {"a": [1, null]}, "folder": "D:\\Shots"})",
+      {"unknown keys skipped whatever they hold", R"({"theme": {"a": [1, null], "a": 2}, "folder": "D:\\Shots"})",
        with([](Settings& s) { s.folder = "D:\\Shots"; })},
       {"kept as they stand", R"({"format": "bmp", "quality": 5, "shotKey": "Nonsense+"})",
        with([](Settings& s) { s.format = "bmp"; s.quality = 5; s.shotKey = "Nonsense+"; })},
