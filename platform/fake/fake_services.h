@@ -127,6 +127,8 @@ class FakeHotkeyService : public HotkeyService {
   Result<void> register_shortcut(const Shortcut& s) override {
     for (auto& o : held_by_others)
       if (o == s) return fail("held by another program");
+    for (auto& r : registered)
+      if (r == s) return fail("registered already");
     registered.push_back(s);
     return {};
   }
