@@ -269,7 +269,7 @@ function pickShape(shape) {
 top.addEventListener('pointerdown', (e) => {
   if (e.button !== 0 || st.shotId === null || st.busy) return;
   e.preventDefault();
-  commitTyping();
+  const committed = commitTyping();
   const p = toPicture(e);
   top.setPointerCapture(e.pointerId);
   const sel = st.selection;
@@ -279,10 +279,10 @@ top.addEventListener('pointerdown', (e) => {
     const h = handleAt(p);
     if (h) st.drag = { kind: 'resize', handle: h.name, original: sel };
     else if (sel.shape !== 'full' && inside(sel, p)) st.drag = { kind: 'move', from: p, original: sel };
-    else if (sel.shape === 'full' && st.shape === 'full') return;
+    else if (sel.shape === 'full' && st.shape === 'full') return committed && redraw();
     else beginSelection(p);
   } else if (!inside(sel, p)) {
-    return;
+    return committed && redraw(); // the press did nothing, but a committed text must show
   } else if (st.tool === 'text') {
     openTyping(p);
   } else {
@@ -395,14 +395,17 @@ function openTyping(p) {
   box.focus();
 }
 
-// Adds the typed text as a mark; a text of only white space adds nothing.
+// Adds the typed text as a mark; a text of only white space adds nothing. True when a mark
+// was added, which the caller then has to draw.
 function commitTyping() {
-  if (!st.typing) return;
+  if (!st.typing) return false;
   const op = st.typing;
   st.typing = null;
   const text = box.value.replace(/\s+$/, '');
   box.hidden = true;
-  if (text) st.history.add({ ...op, text });
+  if (!text) return false;
+  st.history.add({ ...op, text });
+  return true;
 }
 
 function dropTyping() {

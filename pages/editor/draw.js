@@ -123,7 +123,7 @@ export function renderShot(base, selection, ops) {
   const ctx = surface.getContext('2d');
   ctx.translate(-b.x, -b.y);
   trace(ctx, selection);
-  ctx.clip();
+  ctx.clip('evenodd'); // the same rule as `inside`: areas a free outline covers twice are outside
   ctx.drawImage(base, 0, 0);
   for (const op of ops) drawOp(ctx, op);
   return surface;

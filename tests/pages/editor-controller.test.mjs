@@ -302,15 +302,17 @@ test('typing box: Enter commits, Escape and blank text add nothing, keys go into
   // The digit went into the text, not to the shape bar.
   assert.equal(await page.locator('#shapes button[data-shape="rect"]').getAttribute('aria-pressed'), 'true');
 
-  // A press elsewhere commits the open box; it grows with its text.
+  // A press elsewhere commits the open box, even a press outside the selection that does
+  // nothing else; the box grows with its text.
+  await page.keyboard.press('Control+z');
   await click(page, 200, 200);
   await page.keyboard.type('abc');
   await page.keyboard.press('Shift+Enter');
   await page.keyboard.type('a much longer line');
   assert.deepEqual(await page.locator('#typing').evaluate((t) => [t.rows, t.cols]), [2, 20]);
-  await click(page, 300, 300);
-  await page.keyboard.press('Escape');
-  await page.keyboard.press('Control+z');
+  await click(page, 700, 500);
+  assert.equal(await visible(page, '#typing'), false);
+  assert.equal(await undoDisabled(page), false, 'the committed text is drawn and counted at once');
   await page.keyboard.press('Control+z');
   assert.equal(await undoDisabled(page), true);
   await page.context().close();

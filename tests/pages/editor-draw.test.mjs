@@ -160,6 +160,11 @@ test('renderShot keeps the picture and marks inside the shape, in picture coordi
       freeMark: px(free, 5, 5),          // picture (15, 15): the cover mark
       freePicture: px(free, 20, 3),      // picture (30, 13): green right half
       freeMarkOutside: px(free, 1, 24)[3], // picture (11, 34): the mark cut at the edge
+      // a pentagram: its centre is covered twice, outside by the even-odd rule as for `inside`
+      star: (() => {
+        const s = renderShot(surface(100, 100, '#FF0000'), { shape: 'free', points: [[50, 0], [79, 90], [2, 35], [98, 35], [21, 90]].map(([x, y]) => ({ x, y })) }, []);
+        return [px(s, 48, 20)[3], px(s, 48, 50)[3]]; // picture (50, 20) in the top spike, (50, 50) the centre
+      })(),
     };
   });
   assert.deepStrictEqual(r.ellipseSize, [40, 30]);
@@ -171,6 +176,7 @@ test('renderShot keeps the picture and marks inside the shape, in picture coordi
   assert.deepStrictEqual(r.freeMark, [0, 0, 255, 255]);
   assert.deepStrictEqual(r.freePicture, [0, 255, 0, 255]);
   assert.ok(r.freeMarkOutside < 255, 'mark reaching beyond the free shape is cut');
+  assert.deepStrictEqual(r.star, [255, 0]);
 });
 
 test('plain outputs are the cut-out itself, whatever the other options say', async () => {
@@ -335,4 +341,15 @@ test('flatten fills transparency with the card colour, "#171717" for "none"', as
   near(r.blended[0], (255 + 0xF2) / 2, 2, 'red'); near(r.blended[1], (255 + 0x6A) / 2, 2, 'green');
   near(r.blended[2], (255 + 0x2E) / 2, 2, 'blue'); assert.equal(r.blended[3], 255);
   assert.deepStrictEqual(r.unknown, [0x17, 0x17, 0x17, 255]);
+});
+
+test('composition also works in a worker, on OffscreenCanvas surfaces', async () => {
+  const r = await run(() => new Promise((resolve, reject) => {
+    const w = new Worker('/tests/fixtures/editor-draw-worker.mjs', { type: 'module' });
+    w.onmessage = (e) => resolve(e.data);
+    w.onerror = (e) => reject(new Error(e.message));
+  }));
+  assert.deepStrictEqual(r, {
+    kind: 'OffscreenCanvas', cut: [40, 30], corner: [0, 0, 0, 0], card: [48, 38], flatCorner: [0x17, 0x17, 0x17, 255],
+  });
 });
