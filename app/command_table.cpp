@@ -45,6 +45,10 @@ CommandReply error_reply(std::string text) { return CommandError{std::move(text)
 CommandTable build_command_table() {
   CommandTable table;
   add_window_commands(table);
+  add_settings_commands(table);
+  add_hotkey_commands(table);
+  add_shot_commands(table);
+  add_output_commands(table);
   return table;
 }
 

@@ -73,8 +73,13 @@ CommandReply reply(Result<void> result);
 CommandReply reply(Result<nlohmann::json> result);
 CommandReply error_reply(std::string text);
 
-// Every subsystem's rows. Each is defined in its own folder.
+// Every subsystem's rows, each defined in its own folder. A subsystem that lands its rows
+// adds its one call to build_command_table() in app/command_table.cpp.
 void add_window_commands(CommandTable& table);    // app/window_commands.cpp
+void add_settings_commands(CommandTable& table);  // settings/: "get_state", "save_settings", "set_autostart"
+void add_hotkey_commands(CommandTable& table);    // hotkeys/: "pause_hotkeys"
+void add_shot_commands(CommandTable& table);      // capture/: "take_shot", "shot_info", "shot_pixels", ...
+void add_output_commands(CommandTable& table);    // output/: "copy_shot", "save_shot"
 
 // The table of every command the program answers, built once.
 CommandTable build_command_table();

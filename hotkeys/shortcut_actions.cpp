@@ -1,10 +1,12 @@
 #include "hotkeys/shortcut_actions.h"
 
+#include "capture/shot.h"
+#include "output/full_save.h"
+
 namespace kelvo {
 
-// The shot flow and the full-screen save are still being written; until then a press
-// is recognised but starts nothing.
-void shortcut_takes_shot(App&) {}
-void shortcut_saves_screen(App&) {}
+void shortcut_takes_shot(App& app) { start_capture(app, 0); }
+
+void shortcut_saves_screen(App& app) { start_full_save(app); }
 
 }  // namespace kelvo
