@@ -40,14 +40,17 @@ struct Painter {
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, gc, w, h, x, y, 0, 24, uint32_t(bgrx.size()),
                   bgrx.data());
     xcb_free_gc(c, gc);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: drawn
+    sync();
   }
 
   void set_resources(const std::string& text) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
                         uint32_t(text.size()), text.data());
-    xcb_flush(c);
+    sync();
   }
+
+  // A round trip: everything sent so far is done before another client looks.
+  void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 };
 
 std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
