@@ -1,0 +1,138 @@
+// The program's spine on GTK: single instance, services, the setup steps, the event loop.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include "app/crash_log.h"
+#include "app/dispatcher.h"
+#include "app/startup.h"
+#include "platform/gtk/dbus_notifier.h"
+#include "platform/gtk/gio_opener.h"
+#include "platform/gtk/glib_holders.h"
+#include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/gtk_window_shell.h"
+#include "platform/gtk/local_instance.h"
+#include "platform/gtk/main_thread.h"
+#include "platform/gtk/xdg_known_folders.h"
+#include "platform/system_threads.h"
+#include "settings/settings_file.h"
+
+namespace kelvo {
+namespace {
+
+constexpr const char* kAppId = "com.maelwick.kelvo";
+
+[[noreturn]] void could_not_start(const std::string& error) {
+  std::string text = "Kelvo could not start: " + error;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  record_failure(text);
+  std::exit(1);
+}
+
+// Everything the running program owns; lives until run() returns.
+struct Program {
+  std::vector<std::string> args;
+  GtkApplication* application = nullptr;
+  std::unique_ptr<gtk::LocalInstance> local_instance;
+
+  gtk::GioOpener opener;
+  std::unique_ptr<gtk::GtkDialogs> dialogs;
+  std::unique_ptr<gtk::DbusNotifier> notifier;
+  std::unique_ptr<gtk::GtkWindowShell> windows;
+  gtk::XdgKnownFolders folders;
+  gtk::SystemClock clock;
+  SystemThreads threads;
+  std::unique_ptr<App> app;
+  bool activated = false;
+
+  Services services() {
+    Services s;
+    s.windows = windows.get();
+    s.notifier = notifier.get();
+    s.opener = &opener;
+    s.dialogs = dialogs.get();
+    s.folders = &folders;
+    s.clock = &clock;
+    s.threads = &threads;
+    return s;
+  }
+
+  // The setup steps, once, on the main thread, before any event is delivered.
+  Result<void> setup() {
+    gtk::mark_main_thread();
+    dialogs = std::make_unique<gtk::GtkDialogs>();
+    notifier = std::make_unique<gtk::DbusNotifier>();
+    windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
+
+    Settings start = load_settings(folders);
+    app = std::make_unique<App>(start, services());
+    App& a = *app;
+    windows->set_call_sink([&a](CommandCall call, Responder respond) { dispatch(a, std::move(call), std::move(respond)); });
+    windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
+
+    if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;
+    if (auto made = windows->create_window(gtk::about_window_spec()); !made) return made;
+    prepare_editor_windows(a);
+    // The tray icon and its menu are built here once the tray lands.
+    if (!started_hidden(args)) show_app_window(a, "home");
+    return {};
+  }
+};
+
+void on_startup(GApplication* application, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  // Nothing keeps a tray program's loop alive but this hold: its windows may all be hidden.
+  g_application_hold(application);
+  if (auto ok = program->setup(); !ok) could_not_start(ok.error());
+  if (program->local_instance) {
+    App& a = *program->app;
+    if (auto ok = program->local_instance->listen([&a] { show_app_window(a, "home"); }); !ok)
+      could_not_start(ok.error());
+  }
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  // The first activation is this process's own start; later ones are second starts.
+  if (!program->activated) {
+    program->activated = true;
+    return;
+  }
+  show_app_window(*program->app, "home");
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  install_crash_hooks();
+  Program program;
+  program.args.assign(argv, argv + argc);
+
+  // With a session bus the application's own name on the bus makes us unique; without one a
+  // lock file and a socket do. A second start is handed to the first process either way.
+  GError* raw = nullptr;
+  gtk::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  gtk::GErrorPtr bus_error(raw);
+  if (!bus) {
+    auto folder = gtk::LocalInstance::runtime_folder();
+    if (!folder) could_not_start(folder.error());
+    auto claim = gtk::LocalInstance::claim(*folder);
+    if (!claim) could_not_start(claim.error());
+    if (!*claim) return 0;  // handed to the running process
+    program.local_instance = std::move(*claim);
+  }
+
+  program.application =
+      gtk_application_new(kAppId, bus ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(program.application, "startup", G_CALLBACK(on_startup), &program);
+  g_signal_connect(program.application, "activate", G_CALLBACK(on_activate), &program);
+  // Our own arguments ("--hidden") are read above; GApplication only gets the program name.
+  char* app_argv[] = {argv[0], nullptr};
+  int status = g_application_run(G_APPLICATION(program.application), 1, app_argv);
+  if (program.windows) status = program.windows->exit_status();
+  return status;
+}
+
+}  // namespace kelvo
