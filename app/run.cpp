@@ -107,6 +107,10 @@ void on_activate(GApplication*, gpointer data) {
 
 int run(int argc, char** argv) {
   install_crash_hooks();
+  // WebKit's DMA-BUF renderer leaves views blank where the X server has no usable GPU buffers
+  // (virtual displays, some proprietary drivers); shared-memory rendering works everywhere.
+  // A user who sets the variable keeps their choice.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   Program program;
   program.args.assign(argv, argv + argc);
 

@@ -11,6 +11,10 @@
 #include "platform/gtk/page_channel.h"
 #include "platform/gtk/page_scheme.h"
 
+// The pages bundle, generated from pages/ at build time. It registers itself when its object
+// file is linked; naming it here makes sure the linker keeps it.
+extern "C" GResource* kelvo_pages_get_resource(void);
+
 namespace kelvo::gtk {
 namespace {
 
@@ -58,6 +62,7 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
         else respond(CommandError{"Kelvo is still starting."});
       },
       [this](WebKitWebView* web) { return label_of(web); });
+  (void)kelvo_pages_get_resource();
   icon_.reset(gdk_pixbuf_new_from_resource(kIconResource, nullptr));
 }
 
@@ -113,7 +118,10 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, g_getenv("KELVO_DEVTOOLS") != nullptr);
+  // KELVO_DEVTOOLS=1 turns on the inspector and page console output, for development.
+  bool devtools = g_getenv("KELVO_DEVTOOLS") != nullptr;
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
   if (spec.editor) turn_off_feature(settings, "HiddenPageDOMTimerThrottling");
 
   auto channel = make_page_channel(
@@ -142,6 +150,17 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
+                   nullptr);
+  g_signal_connect(web, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     g_warning("The pages' web process ended (reason %d).", int(reason));
+                   }),
+                   nullptr);
+  g_signal_connect(web, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+                     g_warning("Cannot load %s: %s", uri, error ? error->message : "");
+                     return FALSE;
+                   }),
                    nullptr);
   gtk_container_add(GTK_CONTAINER(window), web);
   gtk_widget_show(web);
