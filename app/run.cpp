@@ -69,7 +69,12 @@ struct Program {
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
-    windows->set_call_sink([&a](CommandCall call, Responder respond) { dispatch(a, std::move(call), std::move(respond)); });
+    // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
+    bool trace = g_getenv("KELVO_TRACE") != nullptr;
+    windows->set_call_sink([&a, trace](CommandCall call, Responder respond) {
+      if (trace) std::fprintf(stderr, "kelvo: %s from %s\n", call.name.c_str(), call.window.c_str());
+      dispatch(a, std::move(call), std::move(respond));
+    });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
 
     if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;

@@ -36,6 +36,15 @@ void turn_off_feature(WebKitSettings* settings, const char* identifier) {
   webkit_feature_list_unref(features);
 }
 
+// A window the user cannot resize: equal minimum and maximum sizes. (GTK's own "not resizable"
+// sizes the window to its content, and a web view asks for as much as its page is tall.)
+void fix_size(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 guint32 server_time(GtkWindow* window) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
   if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
@@ -102,7 +111,6 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   view->window = window;
   gtk_window_set_title(window, spec.title.c_str());
   gtk_window_set_icon(window, icon_.get());
-  gtk_window_set_resizable(window, spec.resizable);
   gtk_window_set_decorated(window, spec.decorated);
   gtk_window_set_keep_above(window, spec.keep_above);
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
@@ -142,11 +150,8 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
 
   GdkRGBA background{0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0, 1.0};
   webkit_web_view_set_background_color(view->web, &background);
-  if (spec.resizable) {
-    if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
-  } else {
-    gtk_widget_set_size_request(web, spec.width, spec.height);
-  }
+  if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
+  if (!spec.resizable) fix_size(window, spec.width, spec.height);
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
@@ -291,7 +296,7 @@ Result<void> GtkWindowShell::set_fullscreen(const std::string& label, bool on) {
 Result<void> GtkWindowShell::set_bounds(const std::string& label, const Rect& bounds) {
   return on_window(label, [&bounds](View& v) -> Result<void> {
     auto logical = to_logical(bounds);
-    if (!v.spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(v.web), logical.width, logical.height);
+    if (!v.spec.resizable) fix_size(v.window, logical.width, logical.height);
     gtk_window_move(v.window, logical.x, logical.y);
     gtk_window_resize(v.window, logical.width, logical.height);
     return {};

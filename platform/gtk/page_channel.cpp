@@ -21,20 +21,23 @@ std::optional<nlohmann::json> message_json(JSCValue* value) {
   return parsed;
 }
 
+// Replies are built in a context of our own: the one a message arrives in belongs to WebKit and
+// is torn down behind our back, taking any value made in it along (a crash on the next unref).
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
 struct ReplyHolder {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  ~ReplyHolder() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  ~ReplyHolder() { webkit_script_message_reply_unref(reply); }
 };
 
 void deliver(ReplyHolder& holder, const std::string& command, CommandReply answer) {
   if (auto* json = std::get_if<nlohmann::json>(&answer)) {
     // Sent as JSON text; the bridge parses it, so every JSON value arrives unchanged.
     std::string text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(holder.context, text.c_str()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));
     webkit_script_message_reply_return_value(holder.reply, value.get());
   } else if (auto* error = std::get_if<CommandError>(&answer)) {
     webkit_script_message_reply_return_error_message(holder.reply, error->text.c_str());
@@ -56,8 +59,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.window = channel->label;
   if (auto args = message->find("args"); args != message->end() && !args->is_null()) call.args = *args;
 
-  auto holder = std::make_shared<ReplyHolder>(
-      ReplyHolder{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  auto holder = std::make_shared<ReplyHolder>(ReplyHolder{webkit_script_message_reply_ref(reply)});
   std::string name = call.name;
   channel->calls(std::move(call), answer_on_main(name, [holder, name](CommandReply answer) {
                    deliver(*holder, name, std::move(answer));
