@@ -31,6 +31,20 @@ constexpr const char* kAppId = "com.maelwick.kelvo";
   std::exit(1);
 }
 
+// Writes a call and its answer to standard error (answers shortened), then answers.
+Responder traced(const CommandCall& call, Responder respond) {
+  std::fprintf(stderr, "kelvo: %s from %s\n", call.name.c_str(), call.window.c_str());
+  return [name = call.name, respond = std::move(respond)](CommandReply reply) {
+    std::string text;
+    if (auto* json = std::get_if<nlohmann::json>(&reply)) text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    else if (auto* error = std::get_if<CommandError>(&reply)) text = "error: " + error->text;
+    else text = std::to_string(std::get<RawBytes>(reply).bytes.size()) + " bytes";
+    if (text.size() > 2000) text = text.substr(0, 2000) + "...";
+    std::fprintf(stderr, "kelvo: %s -> %s\n", name.c_str(), text.c_str());
+    respond(std::move(reply));
+  };
+}
+
 // Everything the running program owns; lives until run() returns.
 struct Program {
   std::vector<std::string> args;
@@ -72,7 +86,7 @@ struct Program {
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
     bool trace = g_getenv("KELVO_TRACE") != nullptr;
     windows->set_call_sink([&a, trace](CommandCall call, Responder respond) {
-      if (trace) std::fprintf(stderr, "kelvo: %s from %s\n", call.name.c_str(), call.window.c_str());
+      if (trace) respond = traced(call, std::move(respond));
       dispatch(a, std::move(call), std::move(respond));
     });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });

@@ -110,7 +110,13 @@ Result<void> LocalInstance::listen(std::function<void()> on_second_start) {
         socklen_t size = sizeof peer;
         bool ours = getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
         if (ours) {
-          // The arguments of the second start are ignored; answer first so it can end at once.
+          // Read the request before answering: closing a socket with unread data resets the
+          // connection, and the second start would never see the answer. Its content (the
+          // second start's arguments) is ignored.
+          timeval timeout{1, 0};
+          setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+          char request[64];
+          (void)!read(client, request, sizeof request);
           (void)!write(client, "ok\n", 3);
         }
         close(client);
