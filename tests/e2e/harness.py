@@ -219,6 +219,14 @@ class Session:
         self.kelvo.append(process)
         return process
 
+    def stop_kelvo(self):
+        """Ends every copy of the program started so far and forgets its log."""
+        for process in self.kelvo:
+            self._end(process)
+        self.kelvo.clear()
+        if os.path.exists(self.path("kelvo.log")):
+            os.rename(self.path("kelvo.log"), self.path(f"kelvo-{time.monotonic_ns()}.log"))
+
     def run_kelvo(self, *args, timeout=20):
         """Runs the program to its end (a second start) and returns its exit status."""
         process = self.start_kelvo(*args)
@@ -281,9 +289,13 @@ class Session:
 
     def geometry(self, window):
         """(x, y, width, height) of a window's client area in root coordinates."""
-        values = dict(line.split("=", 1) for line in self.run(["xdotool", "getwindowgeometry", "--shell",
-                                                               str(window)]).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        # xwininfo's absolute corner is exact; xdotool's counts the frame twice under openbox.
+        info = self.run(["xwininfo", "-id", str(window)])
+
+        def field(name):
+            return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+
+        return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
 
     def click(self, x, y, button=1):
         self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
