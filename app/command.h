@@ -17,6 +17,9 @@ struct RawBody {
   std::vector<uint8_t> bytes;
   // Header names in lower case; values as received (bytes, not yet checked).
   std::map<std::string, std::string> headers;
+  // Set when the request carried a JSON argument object instead of bytes: the headers
+  // still count, the body is no picture.
+  bool json_body = false;
 };
 
 struct CommandCall {

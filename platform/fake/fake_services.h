@@ -127,6 +127,8 @@ class FakeHotkeyService : public HotkeyService {
   Result<void> register_shortcut(const Shortcut& s) override {
     for (auto& o : held_by_others)
       if (o == s) return fail("held by another program");
+    for (auto& r : registered)
+      if (r == s) return fail("registered already");
     registered.push_back(s);
     return {};
   }
@@ -203,12 +205,15 @@ class FakeClock : public Clock {
   }
 };
 
-// Runs background tasks inline; keeps spawned threads' work until run_spawned(),
-// unless spawn_inline is set. Sleeps are recorded, not slept.
+// Runs background tasks inline unless hold_tasks is set (then run_tasks() runs them);
+// keeps spawned threads' work until run_spawned(), unless spawn_inline is set.
+// Sleeps are recorded, not slept.
 class FakeThreads : public Threads {
  public:
   bool spawn_inline = true;
+  bool hold_tasks = false;
   std::vector<std::function<void()>> spawned;
+  std::vector<std::function<void()>> tasks;
   std::vector<uint64_t> sleeps;
 
   void spawn(std::function<void()> work) override {
@@ -217,7 +222,17 @@ class FakeThreads : public Threads {
     else
       spawned.push_back(std::move(work));
   }
-  void run_task(std::function<void()> work) override { work(); }
+  void run_task(std::function<void()> work) override {
+    if (hold_tasks)
+      tasks.push_back(std::move(work));
+    else
+      work();
+  }
+  void run_tasks() {
+    auto work = std::move(tasks);
+    tasks.clear();
+    for (auto& w : work) w();
+  }
   void sleep_ms(uint64_t ms) override { sleeps.push_back(ms); }
   void run_spawned() {
     auto work = std::move(spawned);

@@ -26,6 +26,7 @@ class FakeWindowShell : public WindowShell {
   std::vector<std::pair<std::string, nlohmann::json>> events;
   std::vector<std::string> operations;  // "show main", "hide overlay-0", ... in call order
   std::optional<PointerPosition> pointer = PointerPosition{0, 0};
+  int pointer_reads = 0;  // the pointer costs a main-thread round trip; some flows must not ask
   Result<std::size_t> monitors = std::size_t{1};
   std::optional<std::string> fail_create;  // error text for create_editor_window
   std::optional<std::string> fail_emit;    // error text for emit
@@ -77,6 +78,7 @@ class FakeWindowShell : public WindowShell {
   }
   Result<std::size_t> monitor_count() override { return monitors; }
   Result<PointerPosition> pointer_position() override {
+    ++pointer_reads;
     if (!pointer) return fail("no pointer");
     return *pointer;
   }

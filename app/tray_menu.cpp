@@ -1,0 +1,38 @@
+#include "app/tray_menu.h"
+
+namespace kelvo {
+
+namespace {
+constexpr uint64_t kTrayCaptureDelayMs = 250;
+}
+
+const std::vector<TrayMenuEntry>& tray_menu() {
+  static const std::vector<TrayMenuEntry> menu = {
+      {"shot", "Take a screenshot"}, {"open", "Open Kelvo"}, {"options", "Options"}, {"about", "About"},
+      {"help", "Help"},              {"", ""},               {"quit", "Quit"},
+  };
+  return menu;
+}
+
+void on_tray_menu(const TrayActions& actions, const std::string& id) {
+  if (id == "shot") {
+    actions.start_capture(kTrayCaptureDelayMs);
+  } else if (id == "open") {
+    actions.show_app_window("home");
+  } else if (id == "options") {
+    actions.show_app_window("options");
+  } else if (id == "about") {
+    actions.show_about();
+  } else if (id == "help") {
+    actions.open_help();
+  } else if (id == "quit") {
+    actions.quit(0);
+  }
+}
+
+void on_tray_icon(const TrayActions& actions, const TrayIconEvent& event) {
+  if (event.kind == TrayEventKind::Click && event.button == TrayButton::Left && event.state == TrayButtonState::Up)
+    actions.start_capture(kTrayCaptureDelayMs);
+}
+
+}  // namespace kelvo

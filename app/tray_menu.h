@@ -1,0 +1,46 @@
+#pragma once
+// The tray's menu and what its entries and the icon's clicks do. The platform tray
+// (platform/gtk) only shows the menu and reports clicks; the decisions live here.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+struct TrayMenuEntry {
+  std::string id;    // empty for the separator line
+  std::string text;  // empty for the separator line
+  bool separator() const { return id.empty(); }
+};
+
+// Top to bottom; ids are what the menu handler receives.
+const std::vector<TrayMenuEntry>& tray_menu();
+
+enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
+enum class TrayButton { Left, Right, Middle, None };
+enum class TrayButtonState { Up, Down, None };
+
+struct TrayIconEvent {
+  TrayEventKind kind = TrayEventKind::Click;
+  TrayButton button = TrayButton::None;
+  TrayButtonState state = TrayButtonState::None;
+};
+
+// What the tray can ask of the rest of the program; start-up wires these.
+struct TrayActions {
+  std::function<void(uint64_t delay_ms)> start_capture;
+  std::function<void(const std::string& view)> show_app_window;
+  std::function<void()> show_about;
+  std::function<void()> open_help;  // failures are ignored
+  std::function<void(int status)> quit;
+};
+
+// Every entry acts by its exact id; anything else does nothing.
+void on_tray_menu(const TrayActions& actions, const std::string& id);
+
+// Only a left click released over the icon takes a screenshot (after 250 ms, so the
+// tray's own pop-ups are gone); everything else is left to the tray's own rules.
+void on_tray_icon(const TrayActions& actions, const TrayIconEvent& event);
+
+}  // namespace kelvo

@@ -1,0 +1,59 @@
+#include "capture/capture_screens.h"
+
+#include <optional>
+
+#include "platform/window_shell.h"
+#include "settings/current_settings.h"
+
+namespace kelvo {
+namespace {
+
+// Facilities may hand over undefined or zero alpha (X servers do); pictures are always opaque.
+void make_opaque(std::vector<uint8_t>& pixels) {
+  uint8_t* p = pixels.data();
+  const std::size_t n = pixels.size() / 4;
+  for (std::size_t k = 0; k < n; ++k) p[k * 4 + 3] = 255;
+}
+
+bool contains(const ScreenPicture& pic, const PointerPosition& p) {
+  return p.x >= pic.x && p.y >= pic.y && p.x < double(pic.x) + pic.width && p.y < double(pic.y) + pic.height;
+}
+
+}  // namespace
+
+Result<std::vector<ScreenPicture>> capture_screens(App& app) {
+  const Settings settings = current_settings(app.shared);
+  // The pointer is asked for only when it will be painted; a failed read just means no cursor.
+  std::optional<PointerPosition> pointer;
+  if (settings.captureCursor && app.services.windows) {
+    if (auto p = app.services.windows->pointer_position()) pointer = *p;
+  }
+
+  ScreenCapture& facility = *app.services.screens;
+  auto monitors = facility.monitors();
+  if (!monitors) return fail(monitors.error());
+
+  std::vector<ScreenPicture> pictures;
+  pictures.reserve(monitors->size());
+  for (const auto& monitor : *monitors) {
+    auto x = facility.monitor_x(monitor);
+    if (!x) return fail(x.error());
+    auto y = facility.monitor_y(monitor);
+    if (!y) return fail(y.error());
+    const double scale = facility.monitor_scale(monitor).value_or(1.0f);
+    auto image = facility.capture(monitor);
+    if (!image) return fail(image.error());
+
+    ScreenPicture picture{std::move(image->pixels), *x, *y, image->width, image->height};
+    make_opaque(picture.pixels);
+    if (pointer && contains(picture, *pointer)) {
+      draw_cursor(picture.pixels, picture.width, picture.height, saturating_i64(pointer->x - picture.x),
+                  saturating_i64(pointer->y - picture.y), scale);
+    }
+    pictures.push_back(std::move(picture));
+  }
+  if (pictures.empty()) return fail("No monitor found.");
+  return pictures;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,25 @@
+#pragma once
+// Freezing the desktop: one picture per monitor, in the capture facility's order, with an
+// arrow cursor painted at the pointer when the user asks for it.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/result.h"
+#include "app/shared.h"
+#include "platform/image.h"
+
+namespace kelvo {
+
+// Captures every monitor (straight RGBA, alpha 255, physical pixels). Blocks; call it on a
+// capture thread, never on the main thread, which answers the pointer request.
+Result<std::vector<ScreenPicture>> capture_screens(App& app);
+
+// Paints the arrow cursor into an RGBA buffer of width×height pixels with its tip at pixel
+// (cx, cy), scaled by `scale` (never below 1). Nothing outside the picture or buffer is touched.
+void draw_cursor(std::span<uint8_t> pixels, uint32_t width, uint32_t height, int64_t cx, int64_t cy, double scale);
+
+// Rounds toward zero into the int64 range; NaN gives 0.
+int64_t saturating_i64(double value);
+
+}  // namespace kelvo

@@ -1,0 +1,20 @@
+#include "hotkeys/on_hotkey.h"
+
+#include "hotkeys/shortcut_actions.h"
+
+namespace kelvo {
+
+void on_hotkey(App& app, const Shortcut& shortcut, bool pressed) {
+  if (!pressed) return;
+  enum class Which { kNone, kShot, kFull };
+  auto which = app.shared.hotkeys.with_locked([&](RegisteredHotkeys& h) {
+    if (h.shot == shortcut) return Which::kShot;
+    if (h.full == shortcut) return Which::kFull;
+    return Which::kNone;
+  });
+  if (!which) return;  // poisoned: presses are ignored
+  if (*which == Which::kShot) shortcut_takes_shot(app);
+  if (*which == Which::kFull) shortcut_saves_screen(app);
+}
+
+}  // namespace kelvo

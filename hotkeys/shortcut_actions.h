@@ -1,0 +1,11 @@
+#pragma once
+// The two things a global shortcut starts. Each returns at once; the work runs on its own
+// thread and gives way silently when another capture, save or save dialog holds `busy`.
+#include "app/shared.h"
+
+namespace kelvo {
+
+void shortcut_takes_shot(App& app);
+void shortcut_saves_screen(App& app);
+
+}  // namespace kelvo

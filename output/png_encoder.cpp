@@ -1,0 +1,97 @@
+#include "output/png_encoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <libdeflate.h>
+
+namespace kelvo {
+namespace {
+
+// Level 2 keeps files within a few per cent of level 6 at a fraction of the time on
+// screen content; the Up filter suits screens (long vertical runs) and costs one subtraction.
+constexpr int kDeflateLevel = 2;
+constexpr uint8_t kFilterUp = 2;
+// PNG chunk lengths must stay below 2^31; split the picture data well under that.
+constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  out.insert(out.end(), b, b + 4);
+}
+
+void put_chunk(std::vector<uint8_t>& out, std::string_view type, std::span<const uint8_t> data) {
+  put_u32(out, uint32_t(data.size()));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  // The CRC covers the type and the data.
+  put_u32(out, libdeflate_crc32(0, out.data() + type_at, out.size() - type_at));
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+  constexpr uint32_t kMaxSide = 0x7fffffff;
+  if (width == 0 || height == 0) return fail("The picture is empty.");
+  if (width > kMaxSide || height > kMaxSide) return fail("The picture is too large for PNG.");
+  const unsigned __int128 row_bytes = (unsigned __int128)width * 4;
+  const unsigned __int128 needed = row_bytes * height;
+  const unsigned __int128 filtered_size = (row_bytes + 1) * height;
+  if (filtered_size > (unsigned __int128)(SIZE_MAX / 2)) return fail("The picture is too large for PNG.");
+  if (rgba.size() < needed) return fail("The picture is incomplete.");
+  const std::size_t stride = std::size_t(row_bytes);
+
+  // Each row: its filter byte, then the difference to the row above (zero above the first).
+  // Left uninitialised: every byte is written below (zeroing 33 MB would cost milliseconds).
+  const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_size);
+  auto filtered = std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes);
+  uint8_t* dst = filtered.get();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rgba.data() + std::size_t(y) * stride;
+    *dst++ = kFilterUp;
+    if (y == 0) {
+      std::memcpy(dst, row, stride);
+    } else {
+      const uint8_t* above = row - stride;
+      for (std::size_t i = 0; i < stride; ++i) dst[i] = uint8_t(row[i] - above[i]);
+    }
+    dst += stride;
+  }
+
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) return fail("Out of memory while encoding the PNG picture.");
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
+  auto compressed = std::make_unique_for_overwrite<uint8_t[]>(bound);
+  const std::size_t compressed_size =
+      libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, compressed.get(), bound);
+  if (compressed_size == 0) return fail("The PNG picture could not be compressed.");
+  filtered.reset();
+
+  std::vector<uint8_t> out;
+  out.reserve(compressed_size + 64 + compressed_size / kMaxChunk * 12);
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  out.insert(out.end(), kSignature, kSignature + 8);
+
+  std::vector<uint8_t> header;
+  put_u32(header, width);
+  put_u32(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+  put_chunk(out, "IHDR", header);
+
+  for (std::size_t at = 0; at < compressed_size; at += kMaxChunk) {
+    const std::size_t n = std::min(kMaxChunk, compressed_size - at);
+    put_chunk(out, "IDAT", std::span<const uint8_t>(compressed.get() + at, n));
+  }
+  put_chunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/result.h"
+
+namespace kelvo {
+
+// A PNG file (8-bit RGBA, no interlacing) of straight RGBA rows from the top, in memory.
+// Tuned for speed over size: the Up filter on every row and a fast deflate level.
+Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+
+}  // namespace kelvo

@@ -1,0 +1,79 @@
+// The app window: the start page and the Options view. Every change is saved at once and the
+// page then shows what the native side reports back.
+import { invoke, listen } from '../shared/bridge.js';
+import { recordShortcuts } from './hotkey-field.js';
+import { paint } from './paint.js';
+import { clearStatus, showFailure } from './status.js';
+import { onReport, refresh, save, setAutostart } from './store.js';
+
+const $ = (id) => document.getElementById(id);
+const TABS = ['general', 'hotkeys', 'formats'];
+
+function showView(name) {
+  // A shortcut field that is about to vanish must end its recording first.
+  if (document.activeElement?.classList.contains('shortcut')) document.activeElement.blur();
+  const options = name === 'options';
+  $('options').hidden = !options;
+  $('home').hidden = options;
+  clearStatus();
+}
+
+function selectTab(name) {
+  for (const tab of TABS) {
+    $(`tab-${tab}`).setAttribute('aria-selected', String(tab === name));
+    $(`tab-${tab}`).tabIndex = tab === name ? 0 : -1;
+    $(`section-${tab}`).hidden = tab !== name;
+  }
+  clearStatus();
+}
+
+const failuresToStatus = (promise) => promise.catch(showFailure);
+
+onReport(paint);
+
+$('take-shot').addEventListener('click', () => failuresToStatus(invoke('take_shot')));
+$('show-options').addEventListener('click', () => showView('options'));
+$('show-about').addEventListener('click', () => failuresToStatus(invoke('show_about')));
+$('open-help').addEventListener('click', () => failuresToStatus(invoke('open_link', { which: 'help' })));
+$('back').addEventListener('click', () => showView('home'));
+
+for (const tab of TABS) $(`tab-${tab}`).addEventListener('click', () => selectTab(tab));
+$('options').querySelector('.tabs').addEventListener('keydown', (e) => {
+  const step = { ArrowRight: 1, ArrowLeft: -1 }[e.key];
+  if (!step) return;
+  const now = TABS.findIndex((t) => $(`tab-${t}`).getAttribute('aria-selected') === 'true');
+  const next = TABS[(now + step + TABS.length) % TABS.length];
+  selectTab(next);
+  $(`tab-${next}`).focus();
+});
+
+for (const box of document.querySelectorAll('input[data-setting]')) {
+  box.addEventListener('change', () => save({ [box.dataset.setting]: box.checked }));
+}
+$('autostart').addEventListener('change', (e) => setAutostart(e.target.checked));
+$('format').addEventListener('change', (e) => save({ format: e.target.value }));
+$('quality').addEventListener('input', (e) => { $('quality-value').textContent = e.target.value; });
+$('quality').addEventListener('change', (e) => save({ quality: Number(e.target.value) }));
+
+$('change-folder').addEventListener('click', async () => {
+  let folder;
+  try {
+    folder = await invoke('pick_folder');
+  } catch (e) {
+    showFailure(e);
+    return;
+  }
+  if (folder != null) save({ folder });
+});
+$('open-folder').addEventListener('click', () => failuresToStatus(invoke('open_folder')));
+
+for (const field of document.querySelectorAll('input.shortcut')) recordShortcuts(field);
+
+listen('view', (name) => {
+  showView(name);
+  refresh();
+});
+
+selectTab('general');
+showView('home');
+refresh();

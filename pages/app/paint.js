@@ -1,0 +1,54 @@
+// Fills every control and line of the app page from a state report.
+
+// The start page's warning: the shortcuts that are switched on but held by another program.
+export function warningText(report) {
+  const { settings, shotOk, fullOk } = report;
+  const taken = [];
+  if (!shotOk && settings.shotKey) taken.push(settings.shotKey);
+  if (!fullOk && settings.fullKey) taken.push(settings.fullKey);
+  if (taken.length === 0) return '';
+  return `${taken.join(' and ')} is used by another app. Pick another one in Options, Hotkeys.`;
+}
+
+function paintKeysLine(report) {
+  const line = document.getElementById('keys-line');
+  const { shotEnabled, shotKey } = report.settings;
+  if (shotEnabled && report.shotOk) {
+    const cap = document.createElement('span');
+    cap.className = 'keycap';
+    cap.textContent = shotKey;
+    line.replaceChildren('or press ', cap);
+    line.hidden = false;
+  } else {
+    line.replaceChildren();
+    line.hidden = true;
+  }
+}
+
+function paintWarning(report) {
+  const warning = document.getElementById('warning');
+  warning.textContent = warningText(report);
+  warning.hidden = warning.textContent === '';
+}
+
+// A control the user is working with keeps what the user is doing: the focused shortcut field
+// keeps its text until recording ends, a slider being dragged keeps its position.
+export function paint(report) {
+  if (!report) return;
+  const { settings } = report;
+  for (const box of document.querySelectorAll('input[data-setting]')) box.checked = Boolean(settings[box.dataset.setting]);
+  document.getElementById('autostart').checked = Boolean(report.autostart);
+  document.getElementById('folder').textContent = report.folder ?? '';
+  for (const field of document.querySelectorAll('input.shortcut')) {
+    if (document.activeElement !== field) field.value = settings[field.dataset.key] ?? '';
+  }
+  document.getElementById('format').value = settings.format === 'jpg' ? 'jpg' : 'png';
+  const quality = document.getElementById('quality');
+  if (!quality.matches(':active')) {
+    quality.value = String(settings.quality);
+    document.getElementById('quality-value').textContent = quality.value;
+  }
+  quality.disabled = settings.format !== 'jpg';
+  paintKeysLine(report);
+  paintWarning(report);
+}

@@ -1,0 +1,71 @@
+// The last state report and the commands that change it. Commands that read or change
+// settings run one after another, and each change is laid over the newest report when it
+// is sent, so two quick changes never undo each other.
+import { invoke } from '../shared/bridge.js';
+import { showStatus, showFailure } from './status.js';
+
+let report = null;
+let queue = Promise.resolve();
+let painter = () => {};
+
+export const current = () => report;
+export function onReport(paint) { painter = paint; }
+
+// Runs `job` after every earlier job has settled; a failing job never stops the queue.
+export function inTurn(job) {
+  const run = queue.then(job);
+  queue = run.catch(() => {});
+  return run;
+}
+
+async function readState() {
+  report = await invoke('get_state');
+}
+
+// Re-reads the report and paints it; a failure goes to the status line.
+export function refresh() {
+  return inTurn(async () => {
+    try {
+      await readState();
+    } catch (e) {
+      showFailure(e);
+    }
+    painter(report);
+  });
+}
+
+// Saves the kept settings with `changes` laid over them, then paints what the native side
+// kept: the new report on success, a fresh read after a failure.
+export function save(changes) {
+  return inTurn(async () => {
+    if (!report) {
+      // Without a report there is no whole record to send; reading one is all we can do.
+      try { await readState(); } catch (e) { showFailure(e); }
+      painter(report);
+      return;
+    }
+    try {
+      report = await invoke('save_settings', { new: { ...report.settings, ...changes } });
+      showStatus('Saved.');
+    } catch (e) {
+      showFailure(e);
+      try { await readState(); } catch { /* keep the old report and its failure message */ }
+    }
+    painter(report);
+  });
+}
+
+export function setAutostart(on) {
+  return inTurn(async () => {
+    try {
+      await invoke('set_autostart', { on });
+      showStatus('Saved.');
+    } catch (e) {
+      showFailure(e);
+    }
+  }).then(refresh);
+}
+
+export function pauseHotkeys(on) {
+  return inTurn(() => invoke('pause_hotkeys', { on }).catch(showFailure));
+}

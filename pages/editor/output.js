@@ -1,0 +1,35 @@
+// Makes the finished picture and hands it to the native side: raw RGBA for the clipboard,
+// or a PNG or JPEG file for saving.
+import { invoke, invokeRaw } from '../shared/bridge.js';
+import { fileName } from './core.js';
+import { renderShot, renderOutput, flatten } from './draw.js';
+
+async function encode(surface, type, quality) {
+  let blob = null;
+  try {
+    if (typeof surface.convertToBlob === 'function') blob = await surface.convertToBlob({ type, quality });
+    else blob = await new Promise((resolve) => surface.toBlob(resolve, type, quality));
+  } catch (e) {
+    console.error(e);
+  }
+  if (!blob || blob.size === 0) throw new Error('The picture could not be made.');
+  // The native side takes array buffers only; a Blob body is not accepted there.
+  return blob.arrayBuffer();
+}
+
+// kind is "copy" or "save". Rejects with the native side's text or a page Error.
+export async function composeAndSend(kind, { base, selection, ops, background, format }) {
+  const picture = renderOutput(renderShot(base, selection, ops), background);
+  await invoke('remember_selection', { selection });
+  if (kind === 'copy') {
+    const { width, height } = picture;
+    const pixels = picture.getContext('2d').getImageData(0, 0, width, height).data;
+    await invokeRaw('copy_shot', pixels.buffer, { 'x-width': String(width), 'x-height': String(height) });
+    return;
+  }
+  const jpg = format.type === 'jpg';
+  const file = jpg
+    ? await encode(flatten(picture, background.color), 'image/jpeg', format.quality / 100)
+    : await encode(picture, 'image/png');
+  await invokeRaw('save_shot', file, { 'x-ext': jpg ? 'jpg' : 'png', 'x-name': fileName(new Date()) });
+}

@@ -1,0 +1,71 @@
+// Draws the top surface: the darkening, the marks clipped to the area, the outline, the
+// handles and the corners being clicked. All in picture pixels; widths scale with `unit`
+// so they look the same on every monitor.
+import { trace, handles } from './core.js';
+import { drawOp } from './draw.js';
+
+const ACCENT = '#F26A2E';
+const IVORY = '#F5F1EA';
+
+export function drawTop(ctx, v) {
+  const { W, H, unit } = v;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, W, H);
+  ctx.fillStyle = 'rgba(0, 0, 0, 0.5)';
+  ctx.fillRect(0, 0, W, H);
+
+  if (v.area) {
+    ctx.save();
+    ctx.globalCompositeOperation = 'destination-out';
+    trace(ctx, v.area);
+    ctx.fillStyle = '#000';
+    ctx.fill();
+    ctx.restore();
+
+    ctx.save();
+    trace(ctx, v.area);
+    ctx.clip();
+    for (const op of v.ops) drawOp(ctx, op);
+    if (v.liveOp) drawOp(ctx, v.liveOp);
+    ctx.restore();
+
+    trace(ctx, v.area);
+    ctx.lineWidth = 1.5 * unit;
+    ctx.strokeStyle = ACCENT;
+    ctx.stroke();
+
+    if (v.showHandles) {
+      const side = 8 * unit;
+      ctx.fillStyle = IVORY;
+      ctx.strokeStyle = ACCENT;
+      ctx.lineWidth = unit;
+      for (const h of handles(v.selection)) {
+        ctx.beginPath();
+        ctx.rect(h.x - side / 2, h.y - side / 2, side, side);
+        ctx.fill();
+        ctx.stroke();
+      }
+    }
+  }
+
+  if (v.corners.length) {
+    const end = v.pointer ?? v.corners[v.corners.length - 1];
+    ctx.beginPath();
+    ctx.moveTo(v.corners[0].x, v.corners[0].y);
+    for (const c of v.corners.slice(1)) ctx.lineTo(c.x, c.y);
+    ctx.lineTo(end.x, end.y);
+    ctx.lineWidth = 1.5 * unit;
+    ctx.strokeStyle = ACCENT;
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    ctx.stroke();
+    ctx.fillStyle = IVORY;
+    for (const c of v.corners) {
+      ctx.beginPath();
+      ctx.arc(c.x, c.y, 4 * unit, 0, Math.PI * 2);
+      ctx.fill();
+    }
+  }
+  ctx.restore();
+}

@@ -1,0 +1,65 @@
+#include "platform/system_threads.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/crash_log.h"
+
+namespace kelvo {
+namespace {
+
+void run_recorded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (...) {
+    record_exception(std::current_exception());
+  }
+}
+
+}  // namespace
+
+SystemThreads::SystemThreads(std::size_t max_workers) : pool_(std::make_shared<Pool>()), max_workers_(max_workers) {}
+
+SystemThreads::~SystemThreads() {
+  std::lock_guard lock(pool_->mutex);
+  pool_->stopping = true;
+  pool_->wake.notify_all();
+}
+
+void SystemThreads::spawn(std::function<void()> work) {
+  std::thread([work = std::move(work)] { run_recorded(work); }).detach();
+}
+
+void SystemThreads::run_task(std::function<void()> work) {
+  bool start_worker = false;
+  {
+    std::lock_guard lock(pool_->mutex);
+    pool_->tasks.push_back(std::move(work));
+    if (pool_->idle < pool_->tasks.size() && pool_->workers < max_workers_) {
+      ++pool_->workers;
+      start_worker = true;
+    }
+  }
+  pool_->wake.notify_one();
+  if (start_worker) std::thread(work_loop, pool_).detach();
+}
+
+void SystemThreads::sleep_ms(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void SystemThreads::work_loop(std::shared_ptr<Pool> pool) {
+  std::unique_lock lock(pool->mutex);
+  while (true) {
+    ++pool->idle;
+    pool->wake.wait(lock, [&] { return pool->stopping || !pool->tasks.empty(); });
+    --pool->idle;
+    if (pool->stopping) break;
+    auto task = std::move(pool->tasks.front());
+    pool->tasks.pop_front();
+    lock.unlock();
+    run_recorded(task);
+    lock.lock();
+  }
+  --pool->workers;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,259 @@
+#include "platform/x11/x11_hotkeys.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace kelvo {
+namespace {
+
+// X keysyms (keysymdef.h) for the key names the shortcut parser knows.
+std::optional<xcb_keysym_t> keysym_of(const std::string& key) {
+  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return xcb_keysym_t(key[0] - 'A' + 'a');
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return xcb_keysym_t(key[0]);
+  if (key.size() >= 2 && key[0] == 'F') {
+    int n = std::atoi(key.c_str() + 1);
+    if (n >= 1 && n <= 24 && key == "F" + std::to_string(n)) return xcb_keysym_t(0xffbe + n - 1);
+  }
+  static const std::pair<const char*, xcb_keysym_t> kNamed[] = {
+      {"PrintScreen", 0xff61}, {"Space", 0x0020},     {"Insert", 0xff63}, {"Home", 0xff50},
+      {"End", 0xff57},         {"PageUp", 0xff55},    {"PageDown", 0xff56}, {"Delete", 0xffff},
+      {"Pause", 0xff13},       {"ScrollLock", 0xff14}, {"Tab", 0xff09},    {"Enter", 0xff0d},
+      {"Escape", 0xff1b},      {"Backspace", 0xff08}, {"Up", 0xff52},     {"Down", 0xff54},
+      {"Left", 0xff51},        {"Right", 0xff53},
+  };
+  for (auto& [name, sym] : kNamed)
+    if (key == name) return sym;
+  return std::nullopt;
+}
+
+constexpr xcb_keysym_t kAltL = 0xffe9, kAltR = 0xffea, kMetaL = 0xffe7, kSuperL = 0xffeb, kSuperR = 0xffec,
+                       kNumLock = 0xff7f;
+constexpr uint16_t kLockMask = XCB_MOD_MASK_LOCK;
+
+std::vector<xcb_keycode_t> keycodes_of(xcb_key_symbols_t* syms, xcb_keysym_t sym) {
+  std::vector<xcb_keycode_t> out;
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, sym);
+  if (!codes) return out;
+  for (xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c)
+    if (std::find(out.begin(), out.end(), *c) == out.end()) out.push_back(*c);
+  std::free(codes);
+  return out;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<X11HotkeyService>> X11HotkeyService::connect(const char* display) {
+  int screen_number = 0;
+  xcb_connection_t* conn = xcb_connect(display, &screen_number);
+  if (xcb_connection_has_error(conn)) {
+    xcb_disconnect(conn);
+    return fail("Cannot connect to the X display for global shortcuts.");
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) {
+    xcb_disconnect(conn);
+    return fail("The X display has no screen for global shortcuts.");
+  }
+  int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd < 0) {
+    xcb_disconnect(conn);
+    return fail("Cannot start the global-shortcut thread.");
+  }
+  std::unique_ptr<X11HotkeyService> service(new X11HotkeyService(conn, it.data->root, wake_fd));
+  service->thread_ = std::thread([s = service.get()] { s->run(); });
+  return service;
+}
+
+X11HotkeyService::X11HotkeyService(xcb_connection_t* conn, xcb_window_t root, int wake_fd)
+    : conn_(conn), root_(root), wake_fd_(wake_fd), syms_(xcb_key_symbols_alloc(conn)) {
+  read_modifier_map();
+}
+
+X11HotkeyService::~X11HotkeyService() {
+  stop_ = true;
+  wake();
+  if (thread_.joinable()) thread_.join();
+  xcb_key_symbols_free(syms_);
+  xcb_disconnect(conn_);  // the server drops our grabs with the connection
+  close(wake_fd_);
+}
+
+// Which of Mod1..Mod5 carry Alt, Super and NumLock on this server; the usual masks are kept
+// for a modifier the map does not mention.
+void X11HotkeyService::read_modifier_map() {
+  auto* reply = xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr);
+  if (!reply) return;
+  const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply);
+  int per = reply->keycodes_per_modifier;
+  auto mask_for = [&](std::initializer_list<xcb_keysym_t> syms) -> std::optional<uint16_t> {
+    for (xcb_keysym_t sym : syms)
+      for (xcb_keycode_t code : keycodes_of(syms_, sym))
+        for (int mod = 3; mod < 8; ++mod)  // Mod1..Mod5
+          for (int k = 0; k < per; ++k)
+            if (map[mod * per + k] == code) return uint16_t(1u << mod);
+    return std::nullopt;
+  };
+  alt_mask_ = mask_for({kAltL, kAltR, kMetaL}).value_or(XCB_MOD_MASK_1);
+  super_mask_ = mask_for({kSuperL, kSuperR}).value_or(XCB_MOD_MASK_4);
+  num_lock_mask_ = mask_for({kNumLock}).value_or(0);
+  std::free(reply);
+}
+
+uint16_t X11HotkeyService::mask_of(uint8_t modifiers) const {
+  uint16_t mask = 0;
+  if (modifiers & kCtrl) mask |= XCB_MOD_MASK_CONTROL;
+  if (modifiers & kAlt) mask |= alt_mask_;
+  if (modifiers & kShift) mask |= XCB_MOD_MASK_SHIFT;
+  if (modifiers & kSuper) mask |= super_mask_;
+  return mask;
+}
+
+// The shortcut must fire whether or not NumLock or CapsLock is on.
+std::vector<uint16_t> X11HotkeyService::lock_variants() const {
+  std::vector<uint16_t> v{0, kLockMask};
+  if (num_lock_mask_) {
+    v.push_back(num_lock_mask_);
+    v.push_back(num_lock_mask_ | kLockMask);
+  }
+  return v;
+}
+
+void X11HotkeyService::set_handler(Handler handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+Result<void> X11HotkeyService::register_shortcut(const Shortcut& shortcut) {
+  std::lock_guard lock(mutex_);
+  for (auto& g : grabs_)
+    if (g.shortcut == shortcut) return fail("This shortcut is registered already.");
+  auto sym = keysym_of(shortcut.key);
+  if (!sym) return fail("Unknown key " + shortcut.key + ".");
+  auto codes = keycodes_of(syms_, *sym);
+  if (codes.empty()) return fail("No key gives " + shortcut.key + " on this keyboard.");
+  uint16_t mods = mask_of(shortcut.modifiers);
+
+  struct Pending {
+    xcb_keycode_t code;
+    uint16_t mods;
+    xcb_void_cookie_t cookie;
+  };
+  std::vector<Pending> pending;
+  for (xcb_keycode_t code : codes)
+    for (uint16_t variant : lock_variants())
+      pending.push_back({code, uint16_t(mods | variant),
+                         xcb_grab_key_checked(conn_, 1, root_, mods | variant, code, XCB_GRAB_MODE_ASYNC,
+                                              XCB_GRAB_MODE_ASYNC)});
+  // Every reply is collected (so no error lingers), then a partial grab is undone as a whole.
+  bool taken = false;
+  std::vector<Pending> made;
+  for (auto& p : pending) {
+    if (xcb_generic_error_t* error = xcb_request_check(conn_, p.cookie)) {
+      taken = true;
+      std::free(error);
+    } else {
+      made.push_back(p);
+    }
+  }
+  if (taken) {
+    for (auto& p : made) xcb_ungrab_key(conn_, p.code, root_, p.mods);
+    xcb_flush(conn_);
+    wake();
+    return fail("Another program holds this shortcut.");
+  }
+  for (xcb_keycode_t code : codes) grabs_.push_back({code, mods, shortcut});
+  wake();
+  return {};
+}
+
+void X11HotkeyService::ungrab(xcb_keycode_t code, uint16_t mods) {
+  for (uint16_t variant : lock_variants()) xcb_ungrab_key(conn_, code, root_, mods | variant);
+}
+
+void X11HotkeyService::unregister_all() {
+  std::lock_guard lock(mutex_);
+  for (auto& g : grabs_) ungrab(g.code, g.mods);
+  grabs_.clear();
+  xcb_flush(conn_);
+  wake();
+}
+
+// Requests made on other threads may have read our events off the socket already; a wake-up
+// makes the event thread look at the queue again.
+void X11HotkeyService::wake() {
+  uint64_t one = 1;
+  ssize_t n = write(wake_fd_, &one, sizeof one);
+  (void)n;
+}
+
+void X11HotkeyService::on_key(xcb_keycode_t code, uint16_t state, bool pressed) {
+  Handler handler;
+  std::optional<Shortcut> hit;
+  {
+    std::lock_guard lock(mutex_);
+    if (pressed) {
+      uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | alt_mask_ | super_mask_;
+      for (auto& g : grabs_)
+        if (g.code == code && g.mods == (state & relevant)) hit = g.shortcut;
+      if (hit) held_[code] = *hit;
+    } else if (auto it = held_.find(code); it != held_.end()) {
+      hit = it->second;  // the modifiers may be gone already; report what was pressed
+      held_.erase(it);
+    }
+    handler = handler_;
+  }
+  if (hit && handler) handler(*hit, pressed);
+}
+
+void X11HotkeyService::run() {
+  int fd = xcb_get_file_descriptor(conn_);
+  xcb_generic_event_t* next = nullptr;  // an event read ahead while looking for key repeat
+  while (!stop_) {
+    if (!next) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        uint64_t count;
+        ssize_t n = read(wake_fd_, &count, sizeof count);
+        (void)n;
+      }
+      if (stop_) break;
+    }
+    while (xcb_generic_event_t* event = next ? next : xcb_poll_for_event(conn_)) {
+      next = nullptr;
+      uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_KEY_PRESS) {
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        on_key(key->detail, key->state, true);
+      } else if (type == XCB_KEY_RELEASE) {
+        auto* key = reinterpret_cast<xcb_key_release_event_t*>(event);
+        // Auto-repeat shows as a release followed at once by a press with the same time:
+        // a held shortcut counts as one press.
+        next = xcb_poll_for_event(conn_);
+        auto* again = reinterpret_cast<xcb_key_press_event_t*>(next);
+        if (next && (next->response_type & 0x7f) == XCB_KEY_PRESS && again->detail == key->detail &&
+            again->time == key->time) {
+          std::free(next);
+          next = nullptr;
+        } else {
+          on_key(key->detail, key->state, false);
+        }
+      } else if (type == XCB_MAPPING_NOTIFY) {
+        std::lock_guard lock(mutex_);
+        xcb_refresh_keyboard_mapping(syms_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+      }
+      std::free(event);
+    }
+    if (xcb_connection_has_error(conn_)) break;
+  }
+  std::free(next);
+}
+
+}  // namespace kelvo

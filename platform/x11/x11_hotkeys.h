@@ -1,0 +1,63 @@
+#pragma once
+// Global shortcuts on X11: passive key grabs on the root window, made on a connection of
+// their own whose events are read by a thread of their own.
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace kelvo {
+
+class X11HotkeyService : public HotkeyService {
+ public:
+  // Connects to `display` (nullptr: $DISPLAY) and starts the event thread.
+  static Result<std::unique_ptr<X11HotkeyService>> connect(const char* display = nullptr);
+  ~X11HotkeyService() override;
+
+  void set_handler(Handler handler) override;
+  // Grabs every keycode that gives the key, with each NumLock/CapsLock variant of the
+  // modifiers. When another client holds any of them, the grabs made so far are undone.
+  Result<void> register_shortcut(const Shortcut& shortcut) override;
+  void unregister_all() override;
+
+ private:
+  struct Grab {
+    xcb_keycode_t code;
+    uint16_t mods;  // without lock modifiers
+    Shortcut shortcut;
+  };
+
+  X11HotkeyService(xcb_connection_t* conn, xcb_window_t root, int wake_fd);
+  void read_modifier_map();
+  uint16_t mask_of(uint8_t modifiers) const;
+  std::vector<uint16_t> lock_variants() const;
+  void ungrab(xcb_keycode_t code, uint16_t mods);
+  void wake();
+  void run();
+  void on_key(xcb_keycode_t code, uint16_t state, bool pressed);
+
+  xcb_connection_t* conn_;
+  xcb_window_t root_;
+  int wake_fd_;
+  xcb_key_symbols_t* syms_ = nullptr;
+  uint16_t alt_mask_ = XCB_MOD_MASK_1;
+  uint16_t super_mask_ = XCB_MOD_MASK_4;
+  uint16_t num_lock_mask_ = 0;
+
+  std::mutex mutex_;  // guards everything below and syms_
+  std::vector<Grab> grabs_;
+  std::map<xcb_keycode_t, Shortcut> held_;  // pressed keys, so releases report what was pressed
+  Handler handler_;
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,275 @@
+#include "platform/x11/x11_screen_capture.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include "platform/x11/pixel_convert.h"
+
+namespace kelvo {
+namespace {
+
+template <class T>
+struct Reply {
+  T* ptr = nullptr;
+  Reply(T* p) : ptr(p) {}
+  ~Reply() { std::free(ptr); }
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  T* operator->() const { return ptr; }
+  explicit operator bool() const { return ptr != nullptr; }
+};
+
+std::string x_error_text(const char* what, xcb_generic_error_t* error) {
+  std::string text = std::string(what) + " (X error " + std::to_string(error ? error->error_code : 0) + ")";
+  std::free(error);
+  return text;
+}
+
+// The "Xft.dpi" value of the RESOURCE_MANAGER string, when there is one.
+std::optional<double> xft_dpi(xcb_connection_t* c, xcb_window_t root) {
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr));
+  if (!reply) return std::nullopt;
+  std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.ptr)),
+                        std::size_t(xcb_get_property_value_length(reply.ptr)));
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.starts_with("Xft.dpi:")) continue;
+    std::string value(line.substr(8));
+    char* stop = nullptr;
+    const double dpi = std::strtod(value.c_str(), &stop);
+    if (stop != value.c_str() && dpi > 0) return dpi;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// One connection, the root window's pixel layout and, when the server offers it, a shared
+// memory segment big enough for the largest monitor, kept between captures.
+struct X11ScreenCapture::Connection {
+  xcb_connection_t* c = nullptr;
+  xcb_screen_t* screen = nullptr;
+  PixelLayout layout;
+  bool layout_ok = false;
+  bool has_randr_monitors = false;
+  bool has_shm = false;
+  xcb_shm_seg_t segment = 0;
+  uint8_t* shm_data = nullptr;
+  std::size_t shm_size = 0;
+
+  ~Connection() {
+    release_segment();
+    if (c) xcb_disconnect(c);
+  }
+
+  void release_segment() {
+    if (!shm_data) return;
+    xcb_shm_detach(c, segment);
+    xcb_flush(c);
+    shmdt(shm_data);
+    shm_data = nullptr;
+    shm_size = 0;
+  }
+
+  // Makes the segment at least `size` bytes; on any failure shared memory is given up for good.
+  bool ensure_segment(std::size_t size) {
+    if (!has_shm) return false;
+    if (shm_size >= size) return true;
+    release_segment();
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return has_shm = false;
+    void* data = shmat(id, nullptr, 0);
+    if (data == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      return has_shm = false;
+    }
+    segment = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 0));
+    // Marked for removal now: it disappears with the last detach, even if we crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+      std::free(error);
+      shmdt(data);
+      return has_shm = false;
+    }
+    shm_data = static_cast<uint8_t*>(data);
+    shm_size = size;
+    return true;
+  }
+};
+
+X11ScreenCapture::X11ScreenCapture(const char* display) {
+  if (display) {
+    display_ = display;
+    display_from_env_ = false;
+  }
+}
+
+X11ScreenCapture::~X11ScreenCapture() = default;
+
+Result<X11ScreenCapture::Connection*> X11ScreenCapture::connect() {
+  if (connection_ && !xcb_connection_has_error(connection_->c)) return connection_.get();
+  connection_.reset();
+  auto conn = std::make_unique<Connection>();
+  int screen_number = 0;
+  conn->c = xcb_connect(display_from_env_ ? nullptr : display_.c_str(), &screen_number);
+  if (xcb_connection_has_error(conn->c)) return fail("Cannot connect to the X display.");
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
+  for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return fail("The X display has no screen.");
+  conn->screen = it.data;
+
+  // The root visual's channel masks, and that its pixels are 32 bits in host byte order.
+  const xcb_setup_t* setup = xcb_get_setup(conn->c);
+  bool bpp32 = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == conn->screen->root_depth) bpp32 = f.data->bits_per_pixel == 32;
+  for (auto d = xcb_screen_allowed_depths_iterator(conn->screen); d.rem; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == conn->screen->root_visual) {
+        conn->layout = {v.data->red_mask, v.data->green_mask, v.data->blue_mask};
+        conn->layout_ok = bpp32 && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                          setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+      }
+
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn->c, &xcb_randr_id);
+  if (randr && randr->present) {
+    Reply<xcb_randr_query_version_reply_t> v(
+        xcb_randr_query_version_reply(conn->c, xcb_randr_query_version(conn->c, 1, 5), nullptr));
+    conn->has_randr_monitors = v && (v->major_version > 1 || v->minor_version >= 5);
+  }
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn->c, &xcb_shm_id);
+  if (shm && shm->present) {
+    Reply<xcb_shm_query_version_reply_t> v(xcb_shm_query_version_reply(conn->c, xcb_shm_query_version(conn->c), nullptr));
+    conn->has_shm = bool(v);
+  }
+  connection_ = std::move(conn);
+  return connection_.get();
+}
+
+Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
+  std::lock_guard lock(mutex_);
+  auto conn = connect();
+  if (!conn) return fail(conn.error());
+  xcb_connection_t* c = (*conn)->c;
+  const xcb_screen_t* screen = (*conn)->screen;
+
+  std::vector<Rect> found;
+  if ((*conn)->has_randr_monitors) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), &error));
+    if (!reply) return fail(x_error_text("Cannot list the monitors", error));
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it))
+      if (it.data->width > 0 && it.data->height > 0)
+        found.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+  }
+  // Without RandR monitors the whole screen is one monitor.
+  if (found.empty() && screen->width_in_pixels > 0 && screen->height_in_pixels > 0)
+    found.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels});
+
+  monitors_ = std::move(found);
+  std::vector<Monitor> out;
+  for (std::size_t i = 0; i < monitors_.size(); ++i) out.push_back({i});
+  return out;
+}
+
+Result<Rect> X11ScreenCapture::rect_of(const Monitor& m) {
+  if (m.index >= monitors_.size()) return fail("The monitors changed during the capture.");
+  return monitors_[m.index];
+}
+
+Result<int32_t> X11ScreenCapture::monitor_x(const Monitor& m) {
+  std::lock_guard lock(mutex_);
+  auto r = rect_of(m);
+  if (!r) return fail(r.error());
+  return r->x;
+}
+
+Result<int32_t> X11ScreenCapture::monitor_y(const Monitor& m) {
+  std::lock_guard lock(mutex_);
+  auto r = rect_of(m);
+  if (!r) return fail(r.error());
+  return r->y;
+}
+
+Result<float> X11ScreenCapture::monitor_scale(const Monitor& m) {
+  std::lock_guard lock(mutex_);
+  if (auto r = rect_of(m); !r) return fail(r.error());
+  auto conn = connect();
+  if (!conn) return fail(conn.error());
+  return float(xft_dpi((*conn)->c, (*conn)->screen->root).value_or(96.0) / 96.0);
+}
+
+bool X11ScreenCapture::uses_shared_memory() {
+  std::lock_guard lock(mutex_);
+  auto conn = connect();
+  return conn && (*conn)->has_shm;
+}
+
+Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
+  std::lock_guard lock(mutex_);
+  auto rect = rect_of(m);
+  if (!rect) return fail(rect.error());
+  auto conn_result = connect();
+  if (!conn_result) return fail(conn_result.error());
+  Connection& conn = **conn_result;
+  if (!conn.layout_ok) return fail("This screen's pixel format is not supported (depth " +
+                                   std::to_string(conn.screen->root_depth) + ").");
+
+  ScreenPicture picture;
+  picture.x = rect->x;
+  picture.y = rect->y;
+  picture.width = rect->width;
+  picture.height = rect->height;
+  const std::size_t stride = std::size_t(rect->width) * 4;
+  const std::size_t bytes = stride * rect->height;
+  picture.pixels.resize(bytes);
+
+  if (conn.ensure_segment(bytes)) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        conn.c,
+        xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect->x), int16_t(rect->y), uint16_t(rect->width),
+                          uint16_t(rect->height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
+        &error));
+    if (!reply) return fail(x_error_text("Cannot capture the screen", error));
+    if (reply->size < bytes) return fail("Cannot capture the screen (short image).");
+    x_pixels_to_rgba(conn.shm_data, picture.pixels.data(), bytes / 4, conn.layout);
+    return picture;
+  }
+
+  // Plain GetImage, in bands of rows so that no single reply grows huge.
+  const uint32_t band = std::max<uint32_t>(1, uint32_t((std::size_t(16) << 20) / stride));
+  for (uint32_t top = 0; top < rect->height; top += band) {
+    const uint32_t rows = std::min(band, rect->height - top);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        conn.c,
+        xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, int16_t(rect->x),
+                      int16_t(rect->y + int32_t(top)), uint16_t(rect->width), uint16_t(rows), ~0u),
+        &error));
+    if (!reply) return fail(x_error_text("Cannot capture the screen", error));
+    const std::size_t band_bytes = stride * rows;
+    if (std::size_t(xcb_get_image_data_length(reply.ptr)) < band_bytes)
+      return fail("Cannot capture the screen (short image).");
+    x_pixels_to_rgba(xcb_get_image_data(reply.ptr), picture.pixels.data() + stride * top, band_bytes / 4, conn.layout);
+  }
+  return picture;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,64 @@
+#include "settings/settings_changes.h"
+
+#include <algorithm>
+
+#include "hotkeys/apply_hotkeys.h"
+#include "hotkeys/shortcut_text.h"
+#include "settings/current_settings.h"
+#include "settings/settings_file.h"
+#include "settings/state_report.h"
+
+namespace kelvo {
+namespace {
+
+std::string cannot_be_used(const std::string& text) {
+  return text + " cannot be used. Use Ctrl, Alt or Win with a key, or Print Screen.";
+}
+
+bool acceptable(const std::string& text) { return shortcut_usable(text) && parse_shortcut(text).has_value(); }
+
+}  // namespace
+
+Settings normalised_settings(Settings s) {
+  if (s.format != "jpg") s.format = "png";
+  s.quality = std::clamp<uint8_t>(s.quality, 10, 100);
+  return s;
+}
+
+Result<nlohmann::ordered_json> save_settings(App& app, Settings incoming) {
+  const Settings old = current_settings(app.shared);
+  const Settings next = normalised_settings(std::move(incoming));
+
+  // Refused before anything changes; the screenshot shortcut is named first.
+  if (next.shotEnabled && !acceptable(next.shotKey)) return fail(cannot_be_used(next.shotKey));
+  if (next.fullEnabled && !acceptable(next.fullKey)) return fail(cannot_be_used(next.fullKey));
+
+  auto [shot_ok, full_ok] = apply_hotkeys(app, next);
+  // Only a shortcut this change touched can refuse it; one that was already not registered
+  // does not stand in the way of, say, a new quality.
+  bool shot_changed = next.shotKey != old.shotKey || next.shotEnabled != old.shotEnabled;
+  bool full_changed = next.fullKey != old.fullKey || next.fullEnabled != old.fullEnabled;
+  const std::string* taken = nullptr;
+  if (shot_changed && !shot_ok)
+    taken = &next.shotKey;
+  else if (full_changed && !full_ok)
+    taken = &next.fullKey;
+  if (taken) {
+    apply_hotkeys(app, old);
+    return fail(*taken + " is used by another app. The old shortcut stays.");
+  }
+
+  auto stored = app.shared.settings.with_locked([&](Settings& live) { live = next; });
+  if (!stored) return fail(stored.error());
+
+  auto written = write_settings(*app.services.folders, next);
+  if (!written) return fail("Set, but not remembered: " + written.error());
+
+  return state_report(app);
+}
+
+Result<void> set_autostart(App& app, bool on) {
+  return on ? app.services.autostart->enable() : app.services.autostart->disable();
+}
+
+}  // namespace kelvo

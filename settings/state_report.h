@@ -1,0 +1,20 @@
+#pragma once
+// What the pages read about settings, shortcuts, start with the session and the version.
+#include <nlohmann/json.hpp>
+
+#include "app/result.h"
+#include "app/shared.h"
+
+namespace kelvo {
+
+inline constexpr const char* kProgramVersion = KELVO_VERSION;
+
+// The settings record as JSON, fields in the file's order.
+nlohmann::ordered_json settings_json(const Settings& settings);
+
+// The report, in this order: settings, autostart, shotOk, fullOk, version, folder. Fails
+// with the poisoned-lock text when the shortcut record is damaged, or with the save folder's
+// error when that cannot be resolved.
+Result<nlohmann::ordered_json> state_report(App& app);
+
+}  // namespace kelvo

@@ -1,0 +1,30 @@
+#!/usr/bin/python3
+"""Installing puts the program, a valid desktop entry and the icon where desktops look."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+
+class InstallTest(unittest.TestCase):
+    def test_install_into_a_prefix(self):
+        build = os.path.dirname(os.environ["KELVO_BIN"])
+        with tempfile.TemporaryDirectory() as prefix:
+            subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                           stdout=subprocess.DEVNULL)
+            binary = os.path.join(prefix, "bin", "kelvo")
+            self.assertTrue(os.access(binary, os.X_OK))
+            desktop = os.path.join(prefix, "share", "applications", "com.maelwick.kelvo.desktop")
+            result = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(result.stdout.strip(), "")
+            with open(desktop) as f:
+                entry = f.read()
+            self.assertIn("Name=Kelvo\n", entry)
+            self.assertIn("Icon=com.maelwick.kelvo\n", entry)
+            icon = os.path.join(prefix, "share", "icons", "hicolor", "192x192", "apps", "com.maelwick.kelvo.png")
+            self.assertTrue(os.path.isfile(icon))
+
+
+if __name__ == "__main__":
+    unittest.main()

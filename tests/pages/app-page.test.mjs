@@ -1,0 +1,331 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, startServer, openPage } from './lib/browser.mjs';
+
+let server, browser;
+before(async () => { server = await startServer(); browser = await launch(); });
+after(async () => { await browser?.close(); server?.close(); });
+
+const SETTINGS = {
+  notifications: true, keepSelection: false, captureCursor: false, folder: '',
+  shotEnabled: true, shotKey: 'Alt+Shift+X', fullEnabled: true, fullKey: 'Shift+PrintScreen',
+  format: 'png', quality: 90,
+};
+const report = ({ settings = {}, ...rest } = {}) => ({
+  settings: { ...SETTINGS, ...settings }, autostart: false, shotOk: true, fullOk: true,
+  version: '0.1.0', folder: '/home/ada/Pictures/Kelvo', ...rest,
+});
+
+// Opens the app page over a fake native side that keeps what "save_settings" stores, so a
+// re-read after a failure gives back the stored record.
+async function open(state = report(), answers = {}) {
+  const page = await openPage(browser, server.origin, 'index.html', {
+    answers: { get_state: state, ...answers }, viewport: { width: 520, height: 560 },
+  });
+  await page.evaluate(() => {
+    let stored = window.__answers.get_state;
+    window.__answers.get_state = () => stored;
+    window.__answers.save_settings ??= ({ new: s }) => (stored = { ...stored, settings: s });
+  });
+  await page.waitForFunction(() => document.querySelector('.shortcut').value !== '');
+  return page;
+}
+const close = (page) => { assert.equal(page.__errors, undefined); return page.context().close(); };
+const settle = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 30)));
+const callsOf = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name);
+const names = (page) => page.evaluate(() => window.__calls.map((c) => c.name));
+const status = (page) => page.evaluate(() => {
+  const s = document.getElementById('status');
+  return { text: s.textContent, failure: s.classList.contains('failure') };
+});
+async function options(page, tab) {
+  await page.click('#show-options');
+  await page.getByRole('tab', { name: tab }).click();
+}
+
+test('paints every control from the state report', async () => {
+  const page = await open(report({
+    settings: { notifications: false, captureCursor: true, format: 'jpg', quality: 42, shotKey: 'Ctrl+F5' },
+    autostart: true, folder: '/media/ada/a very long folder name/that/should/wrap',
+  }));
+  assert.equal(await page.textContent('#keys-line'), 'or press Ctrl+F5');
+  assert.equal(await page.textContent('#keys-line .keycap'), 'Ctrl+F5');
+  const shown = await page.evaluate(() => ({
+    boxes: [...document.querySelectorAll('input[data-setting]')].map((b) => [b.dataset.setting, b.checked]),
+    autostart: document.getElementById('autostart').checked,
+    folder: document.getElementById('folder').textContent,
+    fields: [...document.querySelectorAll('.shortcut')].map((f) => f.value),
+    format: document.getElementById('format').value,
+    quality: [document.getElementById('quality').value, document.getElementById('quality-value').textContent,
+      document.getElementById('quality').disabled],
+  }));
+  assert.deepEqual(shown, {
+    boxes: [['notifications', false], ['keepSelection', false], ['captureCursor', true],
+      ['shotEnabled', true], ['fullEnabled', true]],
+    autostart: true,
+    folder: '/media/ada/a very long folder name/that/should/wrap',
+    fields: ['Ctrl+F5', 'Shift+PrintScreen'],
+    format: 'jpg',
+    quality: ['42', '42', false],
+  });
+  await close(page);
+});
+
+test('the keys line and the warning line follow the shortcuts and their OK flags', async () => {
+  const cases = [
+    ['all fine', {}, 'or press Alt+Shift+X', ''],
+    ['shot shortcut off', { settings: { shotEnabled: false } }, '', ''],
+    ['shot shortcut taken', { shotOk: false }, '',
+      'Alt+Shift+X is used by another app. Pick another one in Options, Hotkeys.'],
+    ['both taken', { shotOk: false, fullOk: false }, '',
+      'Alt+Shift+X and Shift+PrintScreen is used by another app. Pick another one in Options, Hotkeys.'],
+    ['empty text left out', { settings: { shotKey: '' }, shotOk: false, fullOk: false }, '',
+      'Shift+PrintScreen is used by another app. Pick another one in Options, Hotkeys.'],
+  ];
+  const page = await open();
+  for (const [name, state, keys, warning] of cases) {
+    await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'home'); }, report(state));
+    await settle(page);
+    const got = await page.evaluate(() => ({
+      keys: document.getElementById('keys-line').textContent,
+      keysVisible: !document.getElementById('keys-line').hidden,
+      warning: document.getElementById('warning').textContent,
+      warningVisible: document.getElementById('warning').checkVisibility(),
+    }));
+    assert.deepEqual(got, { keys, keysVisible: keys !== '', warning, warningVisible: warning !== '' }, name);
+  }
+  await close(page);
+});
+
+test('each control saves the whole record with its one field changed', async () => {
+  const page = await open();
+  await page.evaluate(() => { window.__answers.pick_folder = '/home/ada/Shots'; });
+  const steps = [
+    ['General', () => page.getByLabel('Show a notification after copy and save').uncheck(), { notifications: false }],
+    ['General', () => page.getByLabel('Keep the selected area position').check(), { keepSelection: true }],
+    ['General', () => page.getByLabel('Capture the cursor on a screenshot').check(), { captureCursor: true }],
+    ['General', () => page.click('#change-folder'), { folder: '/home/ada/Shots' }],
+    ['Hotkeys', () => page.getByLabel('Screenshot', { exact: true }).uncheck(), { shotEnabled: false }],
+    ['Hotkeys', () => page.getByLabel('Save full screen at once').uncheck(), { fullEnabled: false }],
+    ['Formats', () => page.selectOption('#format', 'jpg'), { format: 'jpg' }],
+  ];
+  await page.click('#show-options');
+  let expected = { ...SETTINGS };
+  for (const [tab, act, change] of steps) {
+    await page.getByRole('tab', { name: tab }).click();
+    await act();
+    await settle(page);
+    expected = { ...expected, ...change };
+    const saves = await callsOf(page, 'save_settings');
+    assert.deepEqual(saves.at(-1), { new: expected }, JSON.stringify(change));
+    assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
+  }
+  assert.equal((await callsOf(page, 'save_settings')).length, steps.length);
+  assert.equal(await page.isDisabled('#quality'), false, 'jpg enables the quality slider');
+  await close(page);
+});
+
+test('two quick changes both reach the native side', async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    const echo = window.__answers.save_settings;
+    window.__answers.save_settings = (a) => new Promise((r) => setTimeout(() => r(echo(a)), 50));
+  });
+  await options(page, 'General');
+  await page.getByLabel('Keep the selected area position').check();
+  await page.getByLabel('Capture the cursor on a screenshot').check();
+  await page.waitForFunction(() => window.__calls.filter((c) => c.name === 'save_settings').length === 2);
+  const last = (await callsOf(page, 'save_settings')).at(-1).new;
+  assert.equal(last.keepSelection, true);
+  assert.equal(last.captureCursor, true);
+  await close(page);
+});
+
+test('a refused change shows the native text unchanged and puts the stored value back', async () => {
+  const text = 'Set, but not remembered: Permission denied (os error 13)';
+  const page = await open(report(), { save_settings: { error: text } });
+  await options(page, 'General');
+  // click, not check: the box flips back as soon as the refusal arrives.
+  await page.getByLabel('Capture the cursor on a screenshot').click();
+  await settle(page);
+  assert.deepEqual(await status(page), { text, failure: true });
+  assert.equal(await page.isChecked('[data-setting="captureCursor"]'), false);
+  assert.deepEqual(await names(page), ['get_state', 'save_settings', 'get_state']);
+  // Changing the tab clears the message.
+  await page.getByRole('tab', { name: 'Hotkeys' }).click();
+  assert.deepEqual(await status(page), { text: '', failure: false });
+  await close(page);
+});
+
+test('the autostart box calls set_autostart and then shows the real state', async () => {
+  const page = await open(report(), { set_autostart: { error: 'Cannot write the autostart entry: Read-only file system' } });
+  await options(page, 'General');
+  await page.getByLabel('Start Kelvo with Windows').click();
+  await settle(page);
+  assert.deepEqual(await callsOf(page, 'set_autostart'), [{ on: true }]);
+  assert.deepEqual(await status(page), { text: 'Cannot write the autostart entry: Read-only file system', failure: true });
+  assert.equal(await page.isChecked('#autostart'), false, 'refreshed from the report');
+  assert.deepEqual((await names(page)).slice(-2), ['set_autostart', 'get_state']);
+
+  await page.evaluate(() => {
+    window.__answers.set_autostart = null;
+    const old = window.__answers.get_state;
+    window.__answers.get_state = () => ({ ...old(), autostart: true });
+  });
+  await page.getByLabel('Start Kelvo with Windows').check();
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
+  assert.equal(await page.isChecked('#autostart'), true);
+  await close(page);
+});
+
+test('the quality slider is off for PNG and saves once, when it is let go', async () => {
+  const page = await open();
+  await options(page, 'Formats');
+  assert.equal(await page.isDisabled('#quality'), true);
+  await page.selectOption('#format', 'jpg');
+  await settle(page);
+
+  const box = await page.locator('#quality').boundingBox();
+  const y = box.y + box.height / 2;
+  await page.locator('#quality').hover();
+  await page.mouse.down();
+  const numbers = [];
+  for (const f of [0.3, 0.2, 0.1, 0.02]) {
+    await page.mouse.move(box.x + box.width * f, y, { steps: 3 });
+    numbers.push(await page.textContent('#quality-value'));
+  }
+  assert.equal((await callsOf(page, 'save_settings')).length, 1, 'nothing saved while it moves');
+  assert.ok(numbers.at(-1) < numbers[0], `number follows the thumb: ${numbers}`);
+  await page.mouse.up();
+  await settle(page);
+  const saves = await callsOf(page, 'save_settings');
+  assert.equal(saves.length, 2);
+  assert.equal(saves[1].new.quality, 10);
+  assert.equal(typeof saves[1].new.quality, 'number');
+  assert.equal(await page.textContent('#quality-value'), '10');
+  await close(page);
+});
+
+test('recording a shortcut: incomplete keys wait, a complete one is saved', async () => {
+  const page = await open();
+  await options(page, 'Hotkeys');
+  const field = page.getByLabel('Screenshot shortcut');
+  await field.click();
+  assert.deepEqual(await status(page), { text: 'Press the new shortcut.', failure: false });
+  await page.keyboard.press('Shift+A');
+  await page.keyboard.press('Control');
+  await settle(page);
+  assert.equal(await field.inputValue(), 'Alt+Shift+X', 'still showing the current shortcut');
+  assert.ok(await field.evaluate((f) => document.activeElement === f), 'still recording');
+
+  await page.keyboard.press('Control+Shift+S');
+  await settle(page);
+  assert.equal(await field.inputValue(), 'Ctrl+Shift+S');
+  assert.equal(await field.evaluate((f) => document.activeElement === f), false);
+  assert.deepEqual((await names(page)).filter((n) => n !== 'get_state'),
+    ['pause_hotkeys', 'pause_hotkeys', 'save_settings']);
+  assert.deepEqual(await callsOf(page, 'pause_hotkeys'), [{ on: true }, { on: false }]);
+  assert.deepEqual(await callsOf(page, 'save_settings'), [{ new: { ...SETTINGS, shotKey: 'Ctrl+Shift+S' } }]);
+  assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
+  await page.click('#back');
+  assert.equal(await page.textContent('#keys-line'), 'or press Ctrl+Shift+S');
+  await close(page);
+});
+
+test('Print Screen is recorded when it is let go', async () => {
+  const page = await open();
+  await options(page, 'Hotkeys');
+  const field = page.getByLabel('Full screen shortcut');
+  for (const [held, text] of [[null, 'PrintScreen'], ['Control', 'Ctrl+PrintScreen']]) {
+    await field.click();
+    if (held) await page.keyboard.down(held);
+    // Only the release arrives, as some systems report it.
+    await field.dispatchEvent('keyup', { code: 'PrintScreen', key: 'PrintScreen', ctrlKey: held === 'Control', bubbles: true });
+    if (held) await page.keyboard.up(held);
+    await settle(page);
+    assert.equal((await callsOf(page, 'save_settings')).at(-1).new.fullKey, text);
+  }
+  // A release of any other key records nothing.
+  await field.click();
+  await field.dispatchEvent('keyup', { code: 'KeyS', key: 's', ctrlKey: true, bubbles: true });
+  await settle(page);
+  assert.equal(await field.evaluate((f) => document.activeElement === f), true);
+  await close(page);
+});
+
+test('Escape and Tab cancel: shortcuts resume, nothing is saved, the stored text comes back', async () => {
+  for (const key of ['Escape', 'Tab']) {
+    const page = await open();
+    await options(page, 'Hotkeys');
+    const field = page.getByLabel('Screenshot shortcut');
+    await field.click();
+    await page.keyboard.press(key);
+    await settle(page);
+    assert.equal(await field.evaluate((f) => document.activeElement === f), false, key);
+    assert.deepEqual(await callsOf(page, 'pause_hotkeys'), [{ on: true }, { on: false }], key);
+    assert.deepEqual(await callsOf(page, 'save_settings'), [], key);
+    assert.equal(await field.inputValue(), 'Alt+Shift+X', key);
+    assert.deepEqual(await status(page), { text: '', failure: false }, key);
+    assert.equal((await names(page)).at(-1), 'get_state', `${key} re-reads the state`);
+    await close(page);
+  }
+});
+
+test('a taken shortcut shows its message and the old one stays', async () => {
+  const text = 'Ctrl+Shift+S is used by another app. The old shortcut stays.';
+  const page = await open(report(), { save_settings: { error: text } });
+  await options(page, 'Hotkeys');
+  const field = page.getByLabel('Screenshot shortcut');
+  await field.click();
+  await page.keyboard.press('Control+Shift+S');
+  await settle(page);
+  assert.deepEqual(await status(page), { text, failure: true });
+  assert.equal(await field.inputValue(), 'Alt+Shift+X');
+  await close(page);
+});
+
+test('the view event switches views and re-reads the state', async () => {
+  const page = await open();
+  for (const [name, shown] of [['options', 'options'], ['home', 'home'], ['options', 'options'], ['settings', 'home']]) {
+    const before = (await callsOf(page, 'get_state')).length;
+    await page.evaluate((n) => window.__fire('view', n), name);
+    await settle(page);
+    assert.equal(await page.isVisible(`#${shown}`), true, name);
+    assert.equal(await page.isHidden(shown === 'home' ? '#options' : '#home'), true, name);
+    assert.equal((await callsOf(page, 'get_state')).length, before + 1, name);
+  }
+  // The selected tab stays as it was.
+  await options(page, 'Formats');
+  await page.evaluate(() => window.__fire('view', 'options'));
+  assert.equal(await page.isVisible('#section-formats'), true);
+  await close(page);
+});
+
+test('start page buttons and folder actions; their failures go to the status line', async () => {
+  const page = await open(report(), {
+    open_link: { error: 'No application is registered for https links' },
+    open_folder: { error: 'Cannot create /mnt/gone/Kelvo: Permission denied' },
+    pick_folder: null,
+  });
+  await page.click('#take-shot');
+  await page.click('#show-about');
+  await page.click('#open-help');
+  await settle(page);
+  assert.deepEqual(await callsOf(page, 'open_link'), [{ which: 'help' }]);
+  assert.deepEqual(await status(page), { text: 'No application is registered for https links', failure: true });
+  assert.equal(await page.isVisible('#status'), true, 'visible on the start page');
+
+  await options(page, 'General');
+  assert.deepEqual(await status(page), { text: '', failure: false }, 'a change of view clears it');
+  await page.click('#change-folder');
+  await settle(page);
+  assert.deepEqual(await callsOf(page, 'save_settings'), [], 'a cancelled dialog changes nothing');
+  assert.deepEqual(await status(page), { text: '', failure: false });
+  await page.click('#open-folder');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Cannot create /mnt/gone/Kelvo: Permission denied', failure: true });
+  assert.deepEqual((await names(page)).filter((n) => n !== 'get_state'),
+    ['take_shot', 'show_about', 'open_link', 'pick_folder', 'open_folder']);
+  await close(page);
+});

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "output/jpeg_encoder.h"
+#include "output/png_encoder.h"
+#include "tests/unit/output/decoded_picture.h"
+
+namespace kelvo {
+namespace {
+
+using testing_support::decode_picture;
+using testing_support::jpeg_first_quantizer;
+
+std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> px(std::size_t(w) * h * 4);
+  for (auto& b : px) b = uint8_t(rng());
+  return px;
+}
+
+// Smooth colour ramps with a few hard edges, roughly what a desktop looks like to JPEG.
+std::vector<uint8_t> ramps(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> px(std::size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &px[(std::size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 255 / w);
+      p[1] = uint8_t(y * 255 / h);
+      p[2] = (x / 16 + y / 16) % 2 ? 200 : 40;
+      p[3] = 255;
+    }
+  return px;
+}
+
+TEST(PngEncoder, DecodesBackToTheExactPixels) {
+  // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely.
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const auto pixels = noise(w, h, w * 31 + h);
+    auto file = encode_png(pixels, w, h);
+    ASSERT_TRUE(file) << file.error();
+    auto decoded = decode_picture(*file);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, w);
+    EXPECT_EQ(decoded->height, h);
+    EXPECT_TRUE(decoded->has_alpha);
+    EXPECT_EQ(decoded->rgba, pixels);
+  }
+}
+
+TEST(PngEncoder, RefusesPicturesItCannotDescribe) {
+  std::vector<uint8_t> px(4 * 4 * 4 - 1);
+  EXPECT_EQ(encode_png(px, 4, 4).error(), "The picture is incomplete.");
+  EXPECT_EQ(encode_png(px, 0, 4).error(), "The picture is empty.");
+  EXPECT_EQ(encode_png(px, 0x80000000u, 1).error(), "The picture is too large for PNG.");
+}
+
+TEST(JpegEncoder, HonoursQualityAndDropsAlpha) {
+  const uint32_t w = 96, h = 64;
+  auto pixels = ramps(w, h);
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;  // alpha must not matter
+  struct Case {
+    int quality;
+    int first_quantizer;  // the standard luminance table scaled for that quality
+  };
+  for (const Case& k : {Case{0, 255}, Case{1, 255}, Case{50, 16}, Case{90, 3}, Case{100, 1}, Case{250, 1}}) {
+    SCOPED_TRACE(k.quality);
+    auto file = encode_jpeg(pixels, w, h, k.quality);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(jpeg_first_quantizer(*file), k.first_quantizer);
+    auto decoded = decode_picture(*file);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::pair(decoded->width, decoded->height), std::pair(w, h));
+    EXPECT_FALSE(decoded->has_alpha);
+  }
+  EXPECT_EQ(encode_jpeg(pixels, w, h, 0), encode_jpeg(pixels, w, h, 1));
+
+  // At quality 90 the picture comes back close to the original.
+  auto decoded = decode_picture(*encode_jpeg(pixels, w, h, 90));
+  double error = 0;
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    for (int c = 0; c < 3; ++c) error += std::abs(int(decoded->rgba[i + c]) - int(pixels[i + c]));
+  EXPECT_LT(error / (w * h * 3), 4.0);
+}
+
+TEST(JpegEncoder, RefusesPicturesItCannotDescribe) {
+  std::vector<uint8_t> px(8 * 8 * 4 - 4);
+  EXPECT_EQ(encode_jpeg(px, 8, 8, 90).error(), "The picture is incomplete.");
+  EXPECT_EQ(encode_jpeg(px, 8, 0, 90).error(), "The picture is empty.");
+  EXPECT_EQ(encode_jpeg(px, 70000, 1, 90).error(), "The picture is too large for JPEG.");
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,57 @@
+#include "platform/system_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+TEST(SystemThreads, TasksRunConcurrentlyAndAFailingTaskLeavesThePoolWorking) {
+  SystemThreads threads(4);
+  // The first task waits for the second: both must be running at the same time.
+  std::promise<void> second_ran;
+  std::promise<void> first_done;
+  auto second = second_ran.get_future().share();
+  threads.run_task([second, &first_done] {
+    second.wait();
+    first_done.set_value();
+  });
+  threads.run_task([&second_ran] { second_ran.set_value(); });
+  ASSERT_EQ(first_done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+  std::promise<void> spawned;
+  threads.spawn([&spawned] { spawned.set_value(); });
+  EXPECT_EQ(spawned.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(SystemThreads, AFailingTaskIsRecordedAndTheWorkerCarriesOn) {
+  char tmpl[] = "/tmp/kelvo-threads-XXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  const char* old = getenv("TMPDIR");
+  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("TMPDIR", dir.c_str(), 1);
+
+  SystemThreads threads(1);  // one worker: the second task runs after the first failed
+  std::promise<void> after;
+  threads.run_task([] { throw std::runtime_error("task failed"); });
+  threads.run_task([&after] { after.set_value(); });
+  EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+  if (saved)
+    setenv("TMPDIR", saved->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  std::ifstream in(dir / "kelvo-error.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(text.starts_with("panicked at platform/system_threads.cpp:")) << text;
+  EXPECT_TRUE(text.ends_with(":\ntask failed\n")) << text;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvo

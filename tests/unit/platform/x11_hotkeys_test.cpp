@@ -1,0 +1,126 @@
+// The X11 shortcut service against a real X server: a private Xvfb per test, a second
+// client that plays "another program", and key presses sent through XTEST by xdotool.
+#include "platform/x11/x11_hotkeys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/support/xvfb_server.h"
+
+namespace kelvo {
+namespace {
+
+// Another X client that grabs keys on the root window, as another program would.
+class OtherClient {
+ public:
+  explicit OtherClient(const std::string& display) : conn_(xcb_connect(display.c_str(), nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    syms_ = xcb_key_symbols_alloc(conn_);
+  }
+  ~OtherClient() {
+    xcb_key_symbols_free(syms_);
+    xcb_disconnect(conn_);
+  }
+  // True when the grab of the key giving `sym` with exactly `mods` succeeded.
+  bool grab(xcb_keysym_t sym, uint16_t mods) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
+    bool ok = true;
+    for (xcb_keycode_t* c = codes; c && *c != XCB_NO_SYMBOL; ++c) {
+      auto cookie = xcb_grab_key_checked(conn_, 1, root_, mods, *c, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+      if (xcb_generic_error_t* e = xcb_request_check(conn_, cookie)) {
+        ok = false;
+        std::free(e);
+      }
+    }
+    std::free(codes);
+    return ok;
+  }
+
+ private:
+  xcb_connection_t* conn_;
+  xcb_window_t root_;
+  xcb_key_symbols_t* syms_;
+};
+
+constexpr xcb_keysym_t kX = 'x';
+constexpr uint16_t kAltShiftMask = XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;  // Xvfb's map: Alt is Mod1
+const Shortcut kAltShiftX{kAlt | kShift, "X"};
+
+class X11Hotkeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto server = testing_support::XvfbServer::start("320x240x24")) xvfb_.emplace(std::move(*server));
+    if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
+    auto service = X11HotkeyService::connect(xvfb_->display().c_str());
+    ASSERT_TRUE(service) << service.error();
+    service_ = std::move(*service);
+    service_->set_handler([this](const Shortcut& s, bool pressed) {
+      std::lock_guard lock(mutex_);
+      events_.push_back((pressed ? "press " : "release ") + std::to_string(s.modifiers) + "+" + s.key);
+      changed_.notify_all();
+    });
+  }
+
+  void xdotool(const std::string& args) {
+    std::string cmd = "DISPLAY=" + xvfb_->display() + " xdotool " + args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // The events seen once `count` have arrived, or after a second.
+  std::vector<std::string> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(1), [&] { return events_.size() >= count; });
+    return events_;
+  }
+
+  std::optional<testing_support::XvfbServer> xvfb_;
+  std::unique_ptr<X11HotkeyService> service_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(X11Hotkeys, PressAndReleaseReachTheHandlerWhateverTheLockKeys) {
+  ASSERT_TRUE(service_->register_shortcut(kAltShiftX));
+  xdotool("key alt+shift+x");
+  EXPECT_EQ(wait_for(2), (std::vector<std::string>{"press 6+X", "release 6+X"}));
+
+  xdotool("key Num_Lock key Caps_Lock key alt+shift+x key Caps_Lock key Num_Lock");
+  EXPECT_EQ(wait_for(4), (std::vector<std::string>{"press 6+X", "release 6+X", "press 6+X", "release 6+X"}));
+
+  xdotool("key alt+x key shift+x key x");  // other modifier sets are not this shortcut
+  EXPECT_EQ(wait_for(5).size(), 4u);
+}
+
+TEST_F(X11Hotkeys, AKeyHeldByAnotherClientFailsAndLeavesNoPartialGrab) {
+  OtherClient other(xvfb_->display());
+  ASSERT_TRUE(other.grab(kX, kAltShiftMask));  // only the plain variant, not the lock ones
+  EXPECT_FALSE(service_->register_shortcut(kAltShiftX));
+
+  // Our grabs of the CapsLock variant were undone, so another client can take it.
+  OtherClient third(xvfb_->display());
+  EXPECT_TRUE(third.grab(kX, kAltShiftMask | XCB_MOD_MASK_LOCK));
+
+  // Other shortcuts still register.
+  EXPECT_TRUE(service_->register_shortcut({kShift, "PrintScreen"}));
+}
+
+TEST_F(X11Hotkeys, UnregisterAllReleasesTheKeys) {
+  ASSERT_TRUE(service_->register_shortcut(kAltShiftX));
+  ASSERT_TRUE(service_->register_shortcut({kCtrl | kSuper, "F5"}));
+  EXPECT_FALSE(service_->register_shortcut(kAltShiftX));  // once per program
+  service_->unregister_all();
+
+  OtherClient other(xvfb_->display());
+  EXPECT_TRUE(other.grab(kX, kAltShiftMask));
+  xdotool("key ctrl+super+F5");
+  EXPECT_TRUE(wait_for(1).empty());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,140 @@
+#include "platform/x11/x11_screen_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include <xcb/xcb.h>
+
+#include "platform/x11/pixel_convert.h"
+#include "tests/support/xvfb_server.h"
+
+namespace kelvo {
+namespace {
+
+using testing_support::XvfbServer;
+
+// A plain client of the test server that paints the root window and sets up monitors.
+struct Painter {
+  xcb_connection_t* c;
+  xcb_screen_t* screen;
+
+  explicit Painter(const std::string& display) {
+    c = xcb_connect(display.c_str(), nullptr);
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  }
+  ~Painter() { xcb_disconnect(c); }
+
+  // Puts straight RGBA pixels on the root window at (x, y), as the server's BGRX.
+  void put(int16_t x, int16_t y, uint16_t w, uint16_t h, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> bgrx(rgba.size());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      bgrx[i] = rgba[i + 2];
+      bgrx[i + 1] = rgba[i + 1];
+      bgrx[i + 2] = rgba[i];
+      bgrx[i + 3] = 0;  // the server's padding byte: never alpha
+    }
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, gc, w, h, x, y, 0, 24, uint32_t(bgrx.size()),
+                  bgrx.data());
+    xcb_free_gc(c, gc);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: drawn
+  }
+
+  void set_resources(const std::string& text) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                        uint32_t(text.size()), text.data());
+    xcb_flush(c);
+  }
+};
+
+std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> px(std::size_t(w) * h * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : uint8_t(rng());
+  return px;
+}
+
+std::vector<uint8_t> crop(const ScreenPicture& p, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out;
+  for (uint32_t row = y; row < y + h; ++row) {
+    auto* start = &p.pixels[(std::size_t(row) * p.width + x) * 4];
+    out.insert(out.end(), start, start + std::size_t(w) * 4);
+  }
+  return out;
+}
+
+// The picture equals what was drawn, with shared memory and with plain GetImage.
+TEST(X11ScreenCapture, CapturesExactlyWhatIsOnScreen) {
+  for (bool shm : {true, false}) {
+    SCOPED_TRACE(shm ? "shared memory" : "plain GetImage");
+    auto server = XvfbServer::start("320x200x24", shm ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"-extension", "MIT-SHM"});
+    if (!server) GTEST_SKIP() << "Xvfb is not available";
+    Painter painter(server->display());
+    const auto drawn = noise(70, 33, shm ? 1 : 2);
+    painter.put(250, 167, 70, 33, drawn);
+
+    X11ScreenCapture capture(server->display().c_str());
+    EXPECT_EQ(capture.uses_shared_memory(), shm);
+    auto monitors = capture.monitors();
+    ASSERT_TRUE(monitors) << monitors.error();
+    ASSERT_EQ(monitors->size(), 1u);
+    auto picture = capture.capture((*monitors)[0]);
+    ASSERT_TRUE(picture) << picture.error();
+    ASSERT_EQ(std::pair(picture->width, picture->height), std::pair(320u, 200u));
+    ASSERT_EQ(picture->pixels.size(), 320u * 200 * 4);
+    EXPECT_EQ(crop(*picture, 250, 167, 70, 33), drawn);
+    // Twice in a row: the kept shared segment gives the same result.
+    auto again = capture.capture((*monitors)[0]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels, picture->pixels);
+  }
+}
+
+// Xvfb reports one RandR monitor covering the screen (it ignores added monitors, so several
+// monitors are covered by the two-monitor end-to-end runs).
+TEST(X11ScreenCapture, MonitorPlaceAndScale) {
+  auto server = XvfbServer::start("400x300x24");
+  if (!server) GTEST_SKIP() << "Xvfb is not available";
+  Painter painter(server->display());
+  X11ScreenCapture capture(server->display().c_str());
+  auto monitors = capture.monitors();
+  ASSERT_TRUE(monitors) << monitors.error();
+  ASSERT_EQ(monitors->size(), 1u);
+  const auto& m = (*monitors)[0];
+  EXPECT_EQ(std::pair(*capture.monitor_x(m), *capture.monitor_y(m)), std::pair(0, 0));
+  EXPECT_FLOAT_EQ(*capture.monitor_scale(m), 1.0f);
+  painter.set_resources("Xcursor.size:\t24\nXft.dpi:\t144\n");
+  EXPECT_FLOAT_EQ(*capture.monitor_scale(m), 1.5f);
+  EXPECT_FALSE(capture.monitor_x({5}));  // not in the last listing
+}
+
+TEST(X11ScreenCapture, FailsWithATextWithoutADisplay) {
+  X11ScreenCapture capture(":999");
+  auto monitors = capture.monitors();
+  ASSERT_FALSE(monitors);
+  EXPECT_EQ(monitors.error(), "Cannot connect to the X display.");
+}
+
+TEST(PixelConvert, SwapsRedAndBlueAndSetsAlphaForAnyCount) {
+  // 7 pixels: the vector body and the scalar tail.
+  std::vector<uint8_t> src, expected;
+  for (uint8_t i = 0; i < 7; ++i) {
+    src.insert(src.end(), {uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), 0});  // B, G, R, X
+    expected.insert(expected.end(), {uint8_t(30 + i), uint8_t(20 + i), uint8_t(10 + i), 255});
+  }
+  std::vector<uint8_t> dst(src.size());
+  x_pixels_to_rgba(src.data(), dst.data(), 7, {});
+  EXPECT_EQ(dst, expected);
+  // A 10-bit-per-channel visual (depth 30): each channel scaled down to 8 bits.
+  const uint32_t deep = (1023u << 20) | (512u << 10) | 0u;
+  uint8_t out[4];
+  x_pixels_to_rgba(reinterpret_cast<const uint8_t*>(&deep), out, 1, {0x3ff00000, 0x000ffc00, 0x000003ff});
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,51 @@
+// The settings and shortcut rows of the real command table, driven as a page drives them.
+#include <gtest/gtest.h>
+
+#include "app/command_table.h"
+#include "app/dispatcher.h"
+#include "platform/fake/fake_app.h"
+#include "settings/current_settings.h"
+
+namespace kelvo {
+namespace {
+
+using json = nlohmann::json;
+
+CommandReply send(App& app, std::string name, json args) {
+  std::vector<CommandReply> got;
+  dispatch(app, CommandCall{std::move(name), "main", std::move(args), std::nullopt},
+           [&](CommandReply r) { got.push_back(std::move(r)); });
+  EXPECT_EQ(got.size(), 1u);
+  return got.empty() ? CommandReply{CommandError{"no answer"}} : got.front();
+}
+
+TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  Settings start;
+  start.shotKey = "Ctrl+Alt+S";
+  (void)f.app.shared.settings.with_locked([&](Settings& s) { s = start; });
+
+  EXPECT_EQ(std::get<json>(send(f.app, "pause_hotkeys", {{"on", true}})), json(nullptr));
+  EXPECT_TRUE(f.platform.hotkeys.registered.empty());
+  EXPECT_EQ(std::get<json>(send(f.app, "pause_hotkeys", {{"on", false}})), json(nullptr));
+  EXPECT_EQ(f.platform.hotkeys.registered.size(), 2u);
+
+  // A record without shotKey takes the default text, not the live one.
+  auto saved = send(f.app, "save_settings", {{"new", {{"quality", 55}}}});
+  ASSERT_TRUE(std::holds_alternative<json>(saved)) << std::get<CommandError>(saved).text;
+  EXPECT_EQ(std::get<json>(saved)["settings"]["shotKey"], "Alt+Shift+X");
+  EXPECT_EQ(current_settings(f.app.shared).shotKey, "Alt+Shift+X");
+
+  EXPECT_EQ(std::get<json>(send(f.app, "set_autostart", {{"on", true}})), json(nullptr));
+  auto state = std::get<json>(send(f.app, "get_state", json::object()));
+  EXPECT_EQ(state["autostart"], true);
+  EXPECT_EQ(state["settings"]["quality"], 55);
+  EXPECT_EQ(state["version"], "0.1.0");
+
+  f.platform.autostart.error = "no session";
+  EXPECT_EQ(std::get<CommandError>(send(f.app, "set_autostart", {{"on", false}})).text, "no session");
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,74 @@
+#include "settings/state_report.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "hotkeys/apply_hotkeys.h"
+#include "platform/fake/fake_app.h"
+
+namespace kelvo {
+namespace {
+
+TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  apply_hotkeys(f.app, Settings{});
+  auto report = state_report(f.app);
+  ASSERT_TRUE(report) << report.error();
+  // Literal wire text: the order of fields is part of what pages receive.
+  EXPECT_EQ(report->dump(),
+            R"({"settings":{"notifications":true,"keepSelection":false,"captureCursor":false,"folder":"",)"
+            R"("shotEnabled":true,"shotKey":"Alt+Shift+X","fullEnabled":true,"fullKey":"Shift+PrintScreen",)"
+            R"("format":"png","quality":90},"autostart":false,"shotOk":true,"fullOk":true,"version":"0.1.0",)"
+            R"("folder":"/home/u/Pictures/Kelvo"})");
+}
+
+TEST(StateReport, OkFlagsComeFromTheLastRegistrationAndSurviveAPause) {
+  struct Case {
+    bool shot_on;
+    bool shot_held;
+    bool shot_ok;
+  };
+  for (auto [shot_on, shot_held, shot_ok] : std::initializer_list<Case>{
+           {true, false, true},
+           {true, true, false},
+           {false, true, true},  // switched off counts as OK
+       }) {
+    FakeApp f;
+    Settings s;
+    s.shotEnabled = shot_on;
+    s.folder = "/data/shots";
+    (void)f.app.shared.settings.with_locked([&](Settings& live) { live = s; });
+    if (shot_held) f.platform.hotkeys.held_by_others = {{kAlt | kShift, "X"}};
+    apply_hotkeys(f.app, s);
+    pause_hotkeys(f.app, true);
+    auto report = state_report(f.app);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ((*report)["shotOk"], shot_ok);
+    EXPECT_EQ((*report)["fullOk"], true);
+    EXPECT_EQ((*report)["folder"], "/data/shots");
+  }
+}
+
+TEST(StateReport, AutostartIsOnlyTrueWhenTheServiceSaysSo) {
+  FakeApp f;
+  f.platform.folders.pictures = "/p";
+  f.platform.autostart.enabled = true;
+  EXPECT_EQ((*state_report(f.app))["autostart"], true);
+  f.platform.autostart.error = "cannot read";
+  EXPECT_EQ((*state_report(f.app))["autostart"], false);
+}
+
+TEST(StateReport, FailsOnAPoisonedShortcutLockOrAnUnknownSaveFolder) {
+  FakeApp f;  // no Pictures folder and an empty `folder`
+  EXPECT_EQ(state_report(f.app).error(), "unknown path");
+
+  f.platform.folders.pictures = "/p";
+  EXPECT_THROW((void)f.app.shared.hotkeys.with_locked([](RegisteredHotkeys&) { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_EQ(state_report(f.app).error(), "poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace kelvo
