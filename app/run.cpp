@@ -1,6 +1,7 @@
 // The program's spine on GTK: single instance, services, the setup steps, the event loop.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include <gtk/gtk.h>
@@ -8,6 +9,8 @@
 #include "app/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
+#include "hotkeys/apply_hotkeys.h"
+#include "hotkeys/on_hotkey.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gio_opener.h"
 #include "platform/gtk/glib_holders.h"
@@ -17,12 +20,23 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 #include "platform/system_threads.h"
+#include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_screen_capture.h"
+#include "platform/xdg/xdg_autostart.h"
 #include "settings/settings_file.h"
 
 namespace kelvo {
 namespace {
 
 constexpr const char* kAppId = "com.maelwick.kelvo";
+
+// The running program's absolute path, for the start-with-session entry.
+std::string program_path(const std::string& argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.string();
+  return std::filesystem::absolute(argv0, ec).string();
+}
 
 [[noreturn]] void could_not_start(const std::string& error) {
   std::string text = "Kelvo could not start: " + error;
@@ -58,6 +72,9 @@ struct Program {
   gtk::XdgKnownFolders folders;
   gtk::SystemClock clock;
   SystemThreads threads;
+  std::unique_ptr<XdgAutostart> autostart;
+  std::unique_ptr<X11HotkeyService> hotkeys;
+  X11ScreenCapture screens;
   std::unique_ptr<App> app;
   bool activated = false;
 
@@ -67,6 +84,9 @@ struct Program {
     s.notifier = notifier.get();
     s.opener = &opener;
     s.dialogs = dialogs.get();
+    s.autostart = autostart.get();
+    s.hotkeys = hotkeys.get();
+    s.screens = &screens;
     s.folders = &folders;
     s.clock = &clock;
     s.threads = &threads;
@@ -80,9 +100,22 @@ struct Program {
     notifier = std::make_unique<gtk::DbusNotifier>();
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
 
+    // S1, S2: start with the session ("--hidden"), and global shortcuts that report presses
+    // only (on the shortcut thread; on_hotkey just compares and starts a thread).
+    autostart = std::make_unique<XdgAutostart>(folders.config_dir(), program_path(args.at(0)));
+    auto service = X11HotkeyService::connect();
+    if (!service) return fail(service.error());
+    hotkeys = std::move(*service);
+    hotkeys->set_handler([this](const Shortcut& shortcut, bool pressed) {
+      if (pressed && app) on_hotkey(*app, shortcut, true);
+    });
+
+    // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
+    // S5: which shortcuts worked is kept in the shared state; nothing to do with it here.
+    (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
     bool trace = g_getenv("KELVO_TRACE") != nullptr;
     windows->set_call_sink([&a, trace](CommandCall call, Responder respond) {
@@ -91,10 +124,12 @@ struct Program {
     });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
 
+    // S6, S7: the app windows, hidden, and the editor windows on a thread of their own.
     if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;
     if (auto made = windows->create_window(gtk::about_window_spec()); !made) return made;
     prepare_editor_windows(a);
-    // The tray icon and its menu are built here once the tray lands.
+    // S8: the tray icon and its menu (build_tray) are built here once the tray lands.
+    // S9: the app window, unless started with "--hidden".
     if (!started_hidden(args)) show_app_window(a, "home");
     return {};
   }

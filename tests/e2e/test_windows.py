@@ -3,7 +3,8 @@ import time
 
 from harness import KelvoTestCase, main, wait_until
 
-ABOUT_BUTTON = (260, 232)  # "About" on the start page, in the app window's client area
+# The start page's buttons in keyboard order: "Take a screenshot", "Options", "About", "Help".
+TABS_TO_ABOUT = 3
 
 
 def centre(geometry):
@@ -28,7 +29,11 @@ class CloseHides(KelvoTestCase):
 
 class AboutWindow(KelvoTestCase):
     def open_about(self, main_window):
-        self.s.click_in(main_window, *ABOUT_BUTTON)
+        # The keyboard reaches the button wherever the page's layout puts it; a click in the
+        # page's top corner, before every button, is where Tab starts from.
+        self.s.activate(main_window)
+        self.s.click_in(main_window, 6, 6)
+        self.s.run(["xdotool", "key", "--delay", "80"] + ["Tab"] * TABS_TO_ABOUT + ["Return"])
         return self.s.wait_for_window("About Kelvo")
 
     def assert_centred(self, about):

@@ -10,6 +10,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "tests/unit/platform/gtk/scoped_env.h"
+
 namespace kelvo::gtk {
 namespace {
 
@@ -61,13 +63,13 @@ TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
 TEST(LocalInstance, ARuntimeFolderOthersCanWriteIsNotUsed) {
   TempFolder runtime, temp;
   chmod(runtime.path.c_str(), 0777);
-  std::string old_runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
-  std::string old_tmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-  setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-  setenv("TMPDIR", temp.path.c_str(), 1);
-  auto folder = LocalInstance::runtime_folder();
-  setenv("XDG_RUNTIME_DIR", old_runtime.c_str(), 1);
-  setenv("TMPDIR", old_tmp.c_str(), 1);
+  Result<std::string> folder;
+  {
+    testing::ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", runtime.path.c_str());
+    env.set("TMPDIR", temp.path.c_str());
+    folder = LocalInstance::runtime_folder();
+  }
   ASSERT_TRUE(folder.has_value()) << folder.error();
   EXPECT_TRUE(folder->starts_with(temp.path + "/com.maelwick.kelvo-")) << *folder;
   struct stat st {};
