@@ -47,6 +47,8 @@ CommandTable build_command_table() {
   add_window_commands(table);
   add_settings_commands(table);
   add_hotkey_commands(table);
+  add_shot_commands(table);
+  add_output_commands(table);
   return table;
 }
 

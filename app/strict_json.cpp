@@ -9,7 +9,8 @@ namespace {
 
 using json = nlohmann::json;
 
-// Builds the value like the reader's own DOM builder, but stops at a repeated key.
+// Builds the value like the reader's own DOM builder, but stops at a key that the outer
+// object repeats.
 class StrictBuilder : public nlohmann::json_sax<json> {
  public:
   json root;
@@ -30,7 +31,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     Frame& f = frames_.back();
-    if (!f.keys.insert(k).second) return refuse("duplicate key `" + k + "`");
+    if (frames_.size() == 1 && !f.keys.insert(k).second) return refuse("duplicate field `" + k + "`");
     f.pending_key = k;
     return true;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // JSON text read strictly: one value, only JSON white space after it, no byte-order mark,
-// and no object that names the same key twice (the ordinary reader keeps the last one).
+// and an outer object that names no key twice (the ordinary reader keeps the last one).
+// Values inside are taken as they come, since a record reader skips what it does not know.
 #include <string_view>
 
 #include <nlohmann/json.hpp>

@@ -1,10 +1,12 @@
 #include "hotkeys/shortcut_actions.h"
 
+#include "capture/shot.h"
+
 namespace kelvo {
 
-// The shot flow and the full-screen save are still being written; until then a press
-// is recognised but starts nothing.
-void shortcut_takes_shot(App&) {}
+void shortcut_takes_shot(App& app) { start_capture(app, 0); }
+
+// The full-screen save is still being written; until then its press starts nothing.
 void shortcut_saves_screen(App&) {}
 
 }  // namespace kelvo

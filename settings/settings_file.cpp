@@ -192,6 +192,8 @@ Result<void> write_settings(KnownFolders& folders, const Settings& settings) {
     ::unlink(temp.c_str());
     return w;
   }
+  // Flushed before the rename, so a crash leaves the old file or the new one, whole. A rename
+  // that is lost instead only keeps the old file, so the folder itself is not flushed.
   if (::fsync(fd) != 0) return give_up(errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -202,12 +204,6 @@ Result<void> write_settings(KnownFolders& folders, const Settings& settings) {
     int err = errno;
     ::unlink(temp.c_str());
     return fail(system_text(err));
-  }
-  // Make the rename itself durable; a failure here changes nothing the user can act on.
-  int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
   }
   return {};
 }

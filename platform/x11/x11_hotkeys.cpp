@@ -177,6 +177,32 @@ void X11HotkeyService::ungrab(xcb_keycode_t code, uint16_t mods) {
   for (uint16_t variant : lock_variants()) xcb_ungrab_key(conn_, code, root_, mods | variant);
 }
 
+// A new keyboard map (a layout chosen after we started, say) can move a key to other keycodes
+// or Alt and Super to other modifiers: the registered shortcuts are grabbed again from the new
+// map. A grab that another client took meanwhile fails quietly, like any lost key.
+void X11HotkeyService::regrab_after_mapping_change(const xcb_mapping_notify_event_t& event) {
+  if (event.request != XCB_MAPPING_KEYBOARD && event.request != XCB_MAPPING_MODIFIER) return;
+  std::lock_guard lock(mutex_);
+  xcb_refresh_keyboard_mapping(syms_, const_cast<xcb_mapping_notify_event_t*>(&event));
+  std::vector<Shortcut> shortcuts;
+  for (auto& g : grabs_) {
+    ungrab(g.code, g.mods);
+    if (std::find(shortcuts.begin(), shortcuts.end(), g.shortcut) == shortcuts.end()) shortcuts.push_back(g.shortcut);
+  }
+  grabs_.clear();
+  held_.clear();
+  read_modifier_map();
+  for (auto& shortcut : shortcuts) {
+    uint16_t mods = mask_of(shortcut.modifiers);
+    for (xcb_keycode_t code : keycodes_of(syms_, *keysym_of(shortcut.key))) {
+      for (uint16_t variant : lock_variants())
+        xcb_grab_key(conn_, 1, root_, mods | variant, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+      grabs_.push_back({code, mods, shortcut});
+    }
+  }
+  xcb_flush(conn_);
+}
+
 void X11HotkeyService::unregister_all() {
   std::lock_guard lock(mutex_);
   for (auto& g : grabs_) ungrab(g.code, g.mods);
@@ -246,8 +272,7 @@ void X11HotkeyService::run() {
           on_key(key->detail, key->state, false);
         }
       } else if (type == XCB_MAPPING_NOTIFY) {
-        std::lock_guard lock(mutex_);
-        xcb_refresh_keyboard_mapping(syms_, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        regrab_after_mapping_change(*reinterpret_cast<xcb_mapping_notify_event_t*>(event));
       }
       std::free(event);
     }

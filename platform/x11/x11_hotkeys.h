@@ -39,6 +39,7 @@ class X11HotkeyService : public HotkeyService {
   uint16_t mask_of(uint8_t modifiers) const;
   std::vector<uint16_t> lock_variants() const;
   void ungrab(xcb_keycode_t code, uint16_t mods);
+  void regrab_after_mapping_change(const xcb_mapping_notify_event_t& event);
   void wake();
   void run();
   void on_key(xcb_keycode_t code, uint16_t state, bool pressed);

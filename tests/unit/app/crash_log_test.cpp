@@ -6,30 +6,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 struct CrashLog : ::testing::Test {
-  fs::path dir;
-  std::string log;
-  CrashLog() {
-    char tmpl[] = "/tmp/kelvo-crash-XXXXXX";
-    dir = mkdtemp(tmpl);
-    log = (dir / "kelvo-error.log").string();
-  }
-  ~CrashLog() override { fs::remove_all(dir); }
+  testing::TempFolder tmp;
+  fs::path dir = tmp.path();
+  std::string log = tmp / "kelvo-error.log";
 };
 
 TEST_F(CrashLog, RecordsHaveTheirPositionAndMessage) {
@@ -69,20 +60,16 @@ TEST_F(CrashLog, AMissingFolderLosesTheRecordQuietly) {
 }
 
 TEST_F(CrashLog, FailuresGoToTheTemporaryFolderWithTheirPosition) {
-  const char* old = getenv("TMPDIR");
-  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("TMPDIR", dir.c_str(), 1);
-  EXPECT_EQ(crash_log_path(), log);
-  record_failure("Kelvo could not start: no display");
-  try {
-    throw InternalError("editor index out of range");
-  } catch (...) {
-    record_exception(std::current_exception());
+  {
+    testing::ScopedTmpdir crash_log_here(dir);
+    EXPECT_EQ(crash_log_path(), log);
+    record_failure("Kelvo could not start: no display");
+    try {
+      throw InternalError("editor index out of range");
+    } catch (...) {
+      record_exception(std::current_exception());
+    }
   }
-  if (saved)
-    setenv("TMPDIR", saved->c_str(), 1);
-  else
-    unsetenv("TMPDIR");
 
   std::string text = read_file(log);
   // Both positions are this file's: the call above and the throw above.

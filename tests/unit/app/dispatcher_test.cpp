@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/fake/fake_app.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -131,28 +129,15 @@ TEST_F(Dispatcher, BackgroundCommandsAnswerFromTheirTask) {
 }
 
 TEST_F(Dispatcher, AThrowingCommandIsAnsweredOnceAndRecorded) {
-  char dir[] = "/tmp/kelvo-dispatch-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const char* old = getenv("TMPDIR");
-  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("TMPDIR", dir, 1);
-  send(call("explode"));
-  if (saved)
-    setenv("TMPDIR", saved->c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  testing::TempFolder tmp;
+  {
+    testing::ScopedTmpdir crash_log_here(tmp.path());
+    send(call("explode"));
+  }
   EXPECT_EQ(answers.error(), "Command explode failed: boom");
-
-  std::string log = std::string(dir) + "/kelvo-error.log";
-  FILE* in = fopen(log.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  char buf[512] = {};
-  fread(buf, 1, sizeof buf - 1, in);
-  fclose(in);
-  std::string text = buf;
+  std::string text = testing::read_file(tmp / "kelvo-error.log");
   EXPECT_TRUE(text.starts_with("panicked at app/dispatcher.cpp:")) << text;
   EXPECT_TRUE(text.ends_with(":\nboom\n")) << text;
-  std::filesystem::remove_all(dir);
 }
 
 TEST(CommandTable, ANameCanBeAddedOnlyOnce) {

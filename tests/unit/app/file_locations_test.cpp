@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/fake/fake_app.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -13,12 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FileLocations : ::testing::Test {
-  fs::path dir;
-  FileLocations() {
-    char tmpl[] = "/tmp/kelvo-files-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  ~FileLocations() override { fs::remove_all(dir); }
+  testing::TempFolder tmp;
+  fs::path dir = tmp.path();
   void touch(const std::string& name) { std::ofstream(dir / name) << "x"; }
   std::string in_dir(const std::string& name) { return (dir / name).string(); }
 };

@@ -7,6 +7,7 @@
 
 #include "app/dispatcher.h"
 #include "platform/fake/fake_app.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -16,16 +17,14 @@ namespace fs = std::filesystem;
 
 struct WindowCommands : ::testing::Test {
   FakeApp f;
-  fs::path dir;
+  testing::TempFolder tmp;
+  fs::path dir = tmp.path();
 
   WindowCommands() {
-    char tmpl[] = "/tmp/kelvo-window-XXXXXX";
-    dir = mkdtemp(tmpl);
     f.platform.windows.windows["main"].visible = true;
     f.platform.windows.windows["about"];
     f.platform.folders.pictures = (dir / "Pictures").string();
   }
-  ~WindowCommands() override { fs::remove_all(dir); }
 
   CommandReply send(std::string name, json args = json::object(), std::string window = "main") {
     std::vector<CommandReply> got;

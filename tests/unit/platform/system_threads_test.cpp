@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <future>
-#include <optional>
 #include <stdexcept>
+
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -30,27 +29,18 @@ TEST(SystemThreads, TasksRunConcurrentlyAndAFailingTaskLeavesThePoolWorking) {
 }
 
 TEST(SystemThreads, AFailingTaskIsRecordedAndTheWorkerCarriesOn) {
-  char tmpl[] = "/tmp/kelvo-threads-XXXXXX";
-  std::filesystem::path dir = mkdtemp(tmpl);
-  const char* old = getenv("TMPDIR");
-  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  setenv("TMPDIR", dir.c_str(), 1);
-
-  SystemThreads threads(1);  // one worker: the second task runs after the first failed
-  std::promise<void> after;
-  threads.run_task([] { throw std::runtime_error("task failed"); });
-  threads.run_task([&after] { after.set_value(); });
-  EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-
-  if (saved)
-    setenv("TMPDIR", saved->c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-  std::ifstream in(dir / "kelvo-error.log");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testing::TempFolder tmp;
+  {
+    testing::ScopedTmpdir crash_log_here(tmp.path());
+    SystemThreads threads(1);  // one worker: the second task runs after the first failed
+    std::promise<void> after;
+    threads.run_task([] { throw std::runtime_error("task failed"); });
+    threads.run_task([&after] { after.set_value(); });
+    EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  }
+  std::string text = testing::read_file(tmp / "kelvo-error.log");
   EXPECT_TRUE(text.starts_with("panicked at platform/system_threads.cpp:")) << text;
   EXPECT_TRUE(text.ends_with(":\ntask failed\n")) << text;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

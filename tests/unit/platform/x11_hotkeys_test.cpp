@@ -26,6 +26,12 @@ class OtherClient {
     xcb_key_symbols_free(syms_);
     xcb_disconnect(conn_);
   }
+  xcb_keycode_t keycode(xcb_keysym_t sym) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
+    xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    return code;
+  }
   // True when the grab of the key giving `sym` with exactly `mods` succeeded.
   bool grab(xcb_keysym_t sym, uint16_t mods) {
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
@@ -120,6 +126,22 @@ TEST_F(X11Hotkeys, UnregisterAllReleasesTheKeys) {
   EXPECT_TRUE(other.grab(kX, kAltShiftMask));
   xdotool("key ctrl+super+F5");
   EXPECT_TRUE(wait_for(1).empty());
+}
+
+TEST_F(X11Hotkeys, FollowsAKeyToItsNewKeycodeWhenTheKeyboardMapChanges) {
+  ASSERT_TRUE(service_->register_shortcut({kCtrl, "X"}));
+  // Swap the keys that give x and a, as a layout chosen after start-up may.
+  xdotool("key ctrl+x");
+  ASSERT_EQ(wait_for(2).size(), 2u);
+  OtherClient probe(xvfb_->display());
+  std::string swap = "DISPLAY=" + xvfb_->display() + " xmodmap -e 'keycode " + std::to_string(probe.keycode('x')) +
+                     " = a A' -e 'keycode " + std::to_string(probe.keycode('a')) + " = x X'";
+  ASSERT_EQ(std::system(swap.c_str()), 0) << swap;
+  // The new map reaches the service's thread a moment later; press until it has regrabbed.
+  for (int i = 0; i < 20 && wait_for(4).size() < 4; ++i) xdotool("key ctrl+x");
+  EXPECT_EQ(wait_for(4), (std::vector<std::string>{"press 1+X", "release 1+X", "press 1+X", "release 1+X"}));
+  xdotool("key ctrl+a");  // now on the old keycode of x, which is no longer grabbed
+  EXPECT_EQ(wait_for(5).size(), 4u);
 }
 
 }  // namespace

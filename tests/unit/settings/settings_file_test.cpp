@@ -7,34 +7,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/fake/fake_services.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 struct SettingsFile : ::testing::Test {
-  fs::path dir;
+  testing::TempFolder tmp;
+  fs::path dir = tmp.path();
   FakeKnownFolders folders;
-  fs::path file;
+  fs::path file = dir / "config" / "com.maelwick.kelvo" / "settings.json";
 
-  SettingsFile() {
-    char tmpl[] = "/tmp/kelvo-settings-XXXXXX";
-    dir = mkdtemp(tmpl);
-    folders.config = (dir / "config").string();
-    file = dir / "config" / "com.maelwick.kelvo" / "settings.json";
-  }
-  ~SettingsFile() override { fs::remove_all(dir); }
+  SettingsFile() { folders.config = (dir / "config").string(); }
 
   void put(const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -56,7 +46,7 @@ TEST_F(SettingsFile, LoadingTakesTheFileOrElseEveryDefault) {
     Settings expected;
   } cases[] = {
       {"only quality", R"({"quality": 50})", with([](Settings& s) { s.quality = 50; })},
-      {"unknown keys skipped whatever they hold", R"({"theme": {"a": [1, null]}, "folder": "D:\\Shots"})",
+      {"unknown keys skipped whatever they hold", R"({"theme": {"a": [1, null], "a": 2}, "folder": "D:\\Shots"})",
        with([](Settings& s) { s.folder = "D:\\Shots"; })},
       {"kept as they stand", R"({"format": "bmp", "quality": 5, "shotKey": "Nonsense+"})",
        with([](Settings& s) { s.format = "bmp"; s.quality = 5; s.shotKey = "Nonsense+"; })},

@@ -1,0 +1,148 @@
+#include "capture/shot.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/editor_label.h"
+#include "capture/capture_screens.h"
+#include "capture/notify_user.h"
+#include "platform/window_shell.h"
+
+namespace kelvo {
+namespace {
+
+// Hides "main" or "about" when it is on screen and not minimized; says whether it did.
+bool hide_if_shown(WindowShell& windows, const std::string& label) {
+  if (!windows.exists(label)) return false;
+  if (!windows.is_visible(label).value_or(false)) return false;
+  auto minimized = windows.is_minimized(label);
+  if (minimized && *minimized) return false;
+  (void)windows.hide(label);
+  return true;
+}
+
+bool any_editor_visible(WindowShell& windows) {
+  for (auto& label : windows.labels())
+    if (editor_index(label) && windows.is_visible(label).value_or(false)) return true;
+  return false;
+}
+
+// Steps 3 to 10 of a capture: the error text ends the shot.
+Result<void> capture_and_store(App& app, uint64_t delay_ms) {
+  WindowShell& windows = *app.services.windows;
+  if (any_editor_visible(windows)) return {};
+
+  // Hiding a window needs a moment before its area is repainted by what lies below.
+  bool hid_main = hide_if_shown(windows, "main");
+  bool hid_about = hide_if_shown(windows, "about");
+  if (hid_main || hid_about) delay_ms = std::max<uint64_t>(delay_ms, 250);
+  if (delay_ms > 0) app.services.threads->sleep_ms(delay_ms);
+
+  auto pictures = capture_screens(app);
+  if (!pictures) return fail(pictures.error());
+  std::size_t count = pictures->size();
+
+  uint64_t id = app.shared.next_shot_id.fetch_add(1);
+  std::optional<std::vector<ScreenPicture>> old;
+  auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
+    old = std::exchange(shot.pictures, std::move(*pictures));
+    shot.id = id;
+  });
+  old.reset();  // the previous shot's pixels are freed outside the lock
+  if (!stored) return fail(stored.error());
+
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto made = ensure_editor_window(app, i); !made) return made;
+
+  return windows.emit("shot", nullptr);
+}
+
+}  // namespace
+
+std::optional<Rect> shot_picture_rect(App& app, uint64_t index) {
+  auto rect = app.shared.current_shot.with_locked([&](CurrentShot& shot) -> std::optional<Rect> {
+    if (!shot.pictures || index >= shot.pictures->size()) return std::nullopt;
+    const ScreenPicture& p = (*shot.pictures)[index];
+    return Rect{p.x, p.y, p.width, p.height};
+  });
+  return rect ? *rect : std::nullopt;
+}
+
+void start_capture(App& app, uint64_t delay_ms) {
+  try {
+    app.services.threads->spawn([&app, delay_ms] { run_shot_flow(app, delay_ms); });
+  } catch (const std::exception& e) {
+    notify_user(app, std::string("Could not take the screenshot. ") + e.what(), true);
+  }
+}
+
+void run_shot_flow(App& app, uint64_t delay_ms) {
+  if (app.shared.busy.exchange(true)) return;
+  struct Release {
+    std::atomic<bool>& busy;
+    ~Release() { busy.store(false); }
+  } release{app.shared.busy};
+
+  auto done = capture_and_store(app, delay_ms);
+  if (!done) {
+    end_shot(app);
+    notify_user(app, "Could not take the screenshot. " + done.error(), true);
+  }
+}
+
+Result<void> ensure_editor_window(App& app, std::size_t index) {
+  // The start-up warm-up and a capture may ask for the same window at once.
+  static std::mutex creating;
+  std::lock_guard lock(creating);
+  WindowShell& windows = *app.services.windows;
+  if (windows.exists("overlay-" + std::to_string(index))) return {};
+  return windows.create_editor_window(index);
+}
+
+void hide_editor_windows(App& app) {
+  WindowShell& windows = *app.services.windows;
+  for (auto& label : windows.labels()) {
+    if (!editor_index(label)) continue;
+    (void)windows.set_fullscreen(label, false);
+    (void)windows.hide(label);
+  }
+}
+
+void show_editor_window(App& app, const std::string& label, const Rect& r) {
+  WindowShell& windows = *app.services.windows;
+  (void)windows.set_fullscreen(label, false);
+  (void)windows.set_bounds(label, r);
+  (void)windows.show(label);
+  (void)windows.set_fullscreen(label, true);
+  auto pointer = windows.pointer_position();
+  if (!pointer) return;
+  double right = double(r.x) + r.width, bottom = double(r.y) + r.height;
+  if (pointer->x >= r.x && pointer->x < right && pointer->y >= r.y && pointer->y < bottom)
+    (void)windows.focus(label);
+}
+
+void end_shot(App& app) {
+  hide_editor_windows(app);
+  std::optional<std::vector<ScreenPicture>> dropped;
+  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { dropped = std::exchange(shot.pictures, {}); });
+  dropped.reset();
+  (void)app.services.windows->emit("shot-end", nullptr);
+}
+
+void show_editor_windows_again(App& app, const std::string& focus_label) {
+  WindowShell& windows = *app.services.windows;
+  for (auto& label : windows.labels()) {
+    auto index = editor_index(label);
+    if (!index) continue;
+    auto rect = shot_picture_rect(app, *index);
+    if (!rect) continue;
+    show_editor_window(app, label, *rect);
+    if (label == focus_label) (void)windows.focus(label);
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,40 @@
+#pragma once
+// The current shot: capturing every monitor, one editor window per picture, ending it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/result.h"
+#include "app/shared.h"
+
+namespace kelvo {
+
+// Starts the shot flow on its own detached thread and returns at once. The flow drops
+// the request while another capture, full-screen save or save dialog holds `busy`.
+void start_capture(App& app, uint64_t delay_ms);
+
+// The flow itself, as the capture thread runs it.
+void run_shot_flow(App& app, uint64_t delay_ms);
+
+// Creates the hidden editor window "overlay-<index>" unless it exists.
+Result<void> ensure_editor_window(App& app, std::size_t index);
+
+// Every editor window leaves full screen and hides; failures are ignored.
+void hide_editor_windows(App& app);
+
+// Places an editor window exactly over its picture's rectangle and shows it full screen;
+// focuses it when the pointer is on that rectangle. Failures are ignored.
+void show_editor_window(App& app, const std::string& label, const Rect& bounds);
+
+// Hides the editors, drops the pictures (the id stays) and sends "shot-end".
+void end_shot(App& app);
+
+// The rectangle of the current shot's picture for an editor index, if there is one.
+std::optional<Rect> shot_picture_rect(App& app, uint64_t index);
+
+// Shows again every editor window whose index has a picture in the current shot,
+// focusing `focus_label` right after it is shown (a cancelled or failed save).
+void show_editor_windows_again(App& app, const std::string& focus_label);
+
+}  // namespace kelvo

@@ -1,0 +1,62 @@
+#include "capture/shot_commands.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/editor_label.h"
+#include "capture/shot.h"
+#include "settings/current_settings.h"
+
+namespace kelvo {
+
+void take_shot(App& app) { start_capture(app, 250); }
+
+Result<nlohmann::json> shot_info(App& app, const std::string& window) {
+  auto index = editor_index(window);
+  if (!index) return fail(index.error());
+
+  nlohmann::json previous = nullptr;
+  if (current_settings(app.shared).keepSelection) {
+    auto kept = app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
+      if (last && last->index == *index) previous = last->selection;
+    });
+    if (!kept) return fail(kept.error());
+  }
+
+  return app.shared.current_shot.with_locked([&](CurrentShot& shot) -> nlohmann::json {
+    if (!shot.pictures || *index >= shot.pictures->size()) return nullptr;
+    const ScreenPicture& p = (*shot.pictures)[*index];
+    return {{"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};
+  });
+}
+
+Result<std::vector<uint8_t>> shot_pixels(App& app, const std::string& window) {
+  auto index = editor_index(window);
+  if (!index) return fail(index.error());
+  auto pixels = app.shared.current_shot.with_locked([&](CurrentShot& shot) -> std::optional<std::vector<uint8_t>> {
+    if (!shot.pictures || *index >= shot.pictures->size()) return std::nullopt;
+    return (*shot.pictures)[*index].pixels;
+  });
+  if (!pixels) return fail(pixels.error());
+  if (!*pixels) return fail("The screenshot is gone.");
+  return std::move(**pixels);
+}
+
+Result<void> overlay_ready(App& app, const std::string& window) {
+  auto index = editor_index(window);
+  if (!index) return fail(index.error());
+  if (auto rect = shot_picture_rect(app, *index)) show_editor_window(app, window, *rect);
+  return {};
+}
+
+void close_overlays(App& app) { end_shot(app); }
+
+Result<void> remember_selection(App& app, const std::string& window, nlohmann::json selection) {
+  auto index = editor_index(window);
+  if (!index) return fail(index.error());
+  return app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
+    last = LastSelection{*index, std::move(selection)};
+  });
+}
+
+}  // namespace kelvo

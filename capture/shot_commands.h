@@ -1,0 +1,32 @@
+#pragma once
+// What the editor pages ask about the current shot. `window` is the calling window's label.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/result.h"
+#include "app/shared.h"
+
+namespace kelvo {
+
+// Starts a capture 250 ms from now and answers at once.
+void take_shot(App& app);
+
+// {"id", "width", "height", "previous"} for the caller's picture, or null without one.
+Result<nlohmann::json> shot_info(App& app, const std::string& window);
+
+// A copy of the caller's picture as straight RGBA, or "The screenshot is gone.".
+Result<std::vector<uint8_t>> shot_pixels(App& app, const std::string& window);
+
+// The caller's page has drawn its picture: place its window over its monitor and show it.
+Result<void> overlay_ready(App& app, const std::string& window);
+
+// Ends the shot without output.
+void close_overlays(App& app);
+
+// Keeps the caller's selection (unread) for the next shot on the same monitor.
+Result<void> remember_selection(App& app, const std::string& window, nlohmann::json selection);
+
+}  // namespace kelvo

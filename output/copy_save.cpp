@@ -1,0 +1,134 @@
+#include "output/copy_save.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/file_locations.h"
+#include "app/raw_request.h"
+#include "capture/notify_user.h"
+#include "capture/shot.h"
+
+namespace kelvo {
+namespace {
+
+std::string base_name(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name typed without an extension gets the picture's; any other extension stays.
+std::string with_extension(const std::string& path, const std::string& ext) {
+  std::string name = base_name(path);
+  if (name.size() > 1 && name.find('.', 1) != std::string::npos) return path;
+  return path + "." + ext;
+}
+
+Result<void> write_all(int fd, const std::vector<uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    done += std::size_t(n);
+  }
+  return {};
+}
+
+// Writes the file beside its final place and renames it over, so a failed write never
+// leaves a half file behind nor destroys the one that was there.
+Result<void> write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temp = folder_of(path) + "/." + base_name(path) + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  auto written = write_all(fd, bytes);
+  if (written && ::fchmod(fd, 0666 & ~mask) != 0) written = fail(std::strerror(errno));
+  if (::close(fd) != 0 && written) written = fail(std::strerror(errno));
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(std::strerror(errno));
+  if (!written) ::unlink(temp.c_str());
+  return written;
+}
+
+struct BusyRelease {
+  std::atomic<bool>& busy;
+  ~BusyRelease() { busy.store(false); }
+};
+
+// The Save dialog and the write: the path written, nothing when cancelled, or the error text.
+Result<std::optional<std::string>> ask_and_write(App& app, const std::string& folder, const std::string& suggested,
+                                                 const std::string& ext, const std::vector<uint8_t>& bytes) {
+  auto chosen = app.services.dialogs->save_file("Picture", ext, folder, suggested);
+  if (!chosen) return fail(chosen.error());
+  if (!*chosen) return std::nullopt;
+  std::string path = with_extension(**chosen, ext);
+  if (auto written = write_file(path, bytes); !written) return fail("Cannot save " + path + ": " + written.error());
+  return path;
+}
+
+}  // namespace
+
+std::string clean_file_name(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+                c == '_';
+    if (keep) out += c;
+  }
+  return out;
+}
+
+Result<void> copy_shot(App& app, CommandCall& call) {
+  auto picture = read_copy_request(call);
+  if (!picture) return fail(picture.error());
+  auto copied = app.services.clipboard->write_image(std::move(picture->rgba), picture->width, picture->height);
+  if (!copied) return copied;
+  end_shot(app);
+  notify_user(app, "Copied. Paste it with Ctrl+V.", false);
+  return {};
+}
+
+Result<bool> save_shot(App& app, CommandCall& call) {
+  auto file = read_save_request(call);
+  if (!file) return fail(file.error());
+  std::string ext = file->ext == "jpg" ? "jpg" : "png";
+  std::string name = clean_file_name(file->name);
+
+  auto folder = ensure_save_folder(app);
+  if (!folder) return fail(folder.error());
+  std::string suggested = base_name(free_file_name(*folder, name, ext));
+
+  if (app.shared.busy.exchange(true)) return fail("Kelvo is busy. Try again.");
+  Result<std::optional<std::string>> saved;
+  {
+    BusyRelease release{app.shared.busy};
+    // Editor windows stay above everything; the dialog must not open underneath them.
+    hide_editor_windows(app);
+    saved = ask_and_write(app, *folder, suggested, ext, file->file);
+  }
+
+  if (saved && !*saved) {
+    show_editor_windows_again(app, call.window);
+    return false;
+  }
+  if (!saved) {
+    show_editor_windows_again(app, call.window);
+    return fail(saved.error());
+  }
+  end_shot(app);
+  notify_user(app, "Saved: " + **saved, false);
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,22 @@
+#pragma once
+// The editor's finished picture leaves the program here: raw RGBA to the clipboard, or the
+// page's encoded file to where the user saves it.
+#include <string>
+
+#include "app/command.h"
+#include "app/result.h"
+#include "app/shared.h"
+
+namespace kelvo {
+
+// "x-width", "x-height" and width × height × 4 RGBA bytes → the clipboard; ends the shot.
+Result<void> copy_shot(App& app, CommandCall& call);
+
+// "x-ext", "x-name" and a PNG or JPEG file → the Save dialog, then the file. True when
+// written, false when the user cancelled (the editors then come back as they were).
+Result<bool> save_shot(App& app, CommandCall& call);
+
+// The editor's name with everything but ASCII letters, digits, space, "-" and "_" dropped.
+std::string clean_file_name(const std::string& name);
+
+}  // namespace kelvo

@@ -1,0 +1,18 @@
+// The copy and save commands' rows in the command table.
+#include "app/command_table.h"
+#include "output/copy_save.h"
+
+namespace kelvo {
+
+void add_output_commands(CommandTable& table) {
+  table.add({.name = "copy_shot", .runs_on = RunsOn::background, .run = [](Request& r) {
+               return reply(copy_shot(r.app, r.call));
+             }});
+  table.add({.name = "save_shot", .runs_on = RunsOn::background, .run = [](Request& r) -> CommandReply {
+               auto saved = save_shot(r.app, r.call);
+               if (!saved) return error_reply(saved.error());
+               return nlohmann::json(*saved);
+             }});
+}
+
+}  // namespace kelvo

@@ -1,0 +1,19 @@
+#pragma once
+// The fast road for raw-bytes answers ("shot_pixels"): the web-process extension in
+// platform/webext asks with a user message and gets the bytes back in a memfd.
+#include <functional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "app/command.h"
+
+namespace kelvo {
+
+// Hands the extension's requests coming from this view to `calls` (the dispatcher) as calls
+// of the window `label`, and sends each answer back. The module is found in KELVO_WEBEXT_DIR,
+// which the web context must be given before its first view.
+void attach_bytes_channel(WebKitWebView* view, const std::string& label,
+                          std::function<void(CommandCall, Responder)> calls);
+
+}  // namespace kelvo

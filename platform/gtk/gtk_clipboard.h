@@ -1,0 +1,13 @@
+#pragma once
+// The system clipboard under X11: one PNG image, owned while Kelvo runs.
+#include "platform/services.h"
+
+namespace kelvo {
+
+class GtkImageClipboard : public Clipboard {
+ public:
+  // Encodes on the calling thread (a worker), then takes the clipboard on the main thread.
+  Result<void> write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) override;
+};
+
+}  // namespace kelvo

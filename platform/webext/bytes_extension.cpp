@@ -1,0 +1,136 @@
+// Loaded by WebKit into the pages' web process. It gives page script one function,
+//   kelvoBytes(name, resolve, reject)
+// that asks the program for a raw-bytes answer ("shot_pixels") over a user message and
+// receives it as a memfd, mapped and handed to the page as an ArrayBuffer without a copy.
+// Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gio/gunixfdlist.h>
+#include <webkit2/webkit-web-extension.h>
+
+namespace {
+
+constexpr const char* kRequest = "kelvo-bytes";
+
+WebKitWebExtension* g_extension = nullptr;
+
+struct Pending {
+  JSCValue* resolve;
+  JSCValue* reject;
+};
+
+struct Mapping {
+  void* data;
+  gsize size;
+};
+
+void settle(Pending* pending, JSCValue* with, bool ok) {
+  JSCValue* fn = ok ? pending->resolve : pending->reject;
+  JSCValue* result = jsc_value_function_call(fn, JSC_TYPE_VALUE, with, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+  g_object_unref(pending->resolve);
+  g_object_unref(pending->reject);
+  delete pending;
+}
+
+void reject_text(Pending* pending, const char* text) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(pending->reject), text);
+  settle(pending, value, false);
+  g_object_unref(value);
+}
+
+void unmap(gpointer user_data) {
+  auto* m = static_cast<Mapping*>(user_data);
+  munmap(m->data, m->size);
+  delete m;
+}
+
+// The program answers "bytes" with the picture in a memfd, or "error" with the text.
+void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+  auto* pending = static_cast<Pending*>(user_data);
+  GError* error = nullptr;
+  WebKitUserMessage* answer =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!answer) {
+    reject_text(pending, error ? error->message : "No answer from Kelvo.");
+    if (error) g_error_free(error);
+    return;
+  }
+  const char* kind = webkit_user_message_get_name(answer);
+  GVariant* params = webkit_user_message_get_parameters(answer);
+  if (g_strcmp0(kind, "bytes") != 0) {
+    const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
+                           ? g_variant_get_string(params, nullptr)
+                           : "No answer from Kelvo.";
+    reject_text(pending, text);
+    g_object_unref(answer);
+    return;
+  }
+
+  JSCContext* context = jsc_value_get_context(pending->resolve);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(answer);
+  int fd = fds ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
+    reject_text(pending, "The screenshot is gone.");
+    g_object_unref(answer);
+    return;
+  }
+  gsize size = gsize(st.st_size);
+  JSCValue* buffer = nullptr;
+  if (size == 0) {
+    buffer = jsc_context_evaluate(context, "new ArrayBuffer(0)", -1);
+  } else {
+    // A private mapping: the page may write into its copy; the program's stays as it is.
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (data != MAP_FAILED) buffer = jsc_value_new_array_buffer(context, data, size, unmap, new Mapping{data, size});
+  }
+  close(fd);
+  g_object_unref(answer);
+  if (!buffer) {
+    reject_text(pending, "Cannot read the screenshot.");
+    return;
+  }
+  settle(pending, buffer, true);
+  g_object_unref(buffer);
+}
+
+void kelvo_bytes(JSCValue* name, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  g_object_ref(resolve);
+  g_object_ref(reject);
+  auto* pending = new Pending{resolve, reject};
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
+  if (!page) {
+    reject_text(pending, "No answer from Kelvo.");
+    return;
+  }
+  char* text = jsc_value_to_string(name);
+  WebKitUserMessage* message = webkit_user_message_new(kRequest, g_variant_new_string(text));
+  g_free(text);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* fn = jsc_value_new_function(context, "kelvoBytes", G_CALLBACK(kelvo_bytes),
+                                        GUINT_TO_POINTER(guint(webkit_web_page_get_id(page))), nullptr,
+                                        G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_set_property(global, "kelvoBytes", fn);
+  g_object_unref(global);
+  g_object_unref(fn);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_extension = extension;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+}

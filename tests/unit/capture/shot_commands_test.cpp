@@ -1,0 +1,156 @@
+#include "capture/shot_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "capture/shot.h"
+#include "platform/fake/fake_app.h"
+
+namespace kelvo {
+namespace {
+
+// Two monitors side by side: 4×2 at (0, 0) and 3×3 at (4, -1).
+struct ShotCommandsTest : ::testing::Test {
+  explicit ShotCommandsTest(Settings settings = {}) : f(settings) {
+    f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 4, 2, {10, 20, 30, 255}),
+                                  FakeScreenCapture::solid(4, -1, 3, 3, {1, 2, 3, 255})};
+  }
+  FakeWindowShell& windows() { return f.platform.windows; }
+  static void poison(auto& guarded) {
+    try {
+      (void)guarded.with_locked([](auto&) { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error&) {
+    }
+  }
+  FakeApp f;
+};
+
+const char* const kNotEditors[] = {"main", "about", "overlay-", "overlay-+", "overlay--1", "overlay-x"};
+
+TEST_F(ShotCommandsTest, OnlyEditorWindowsMayAsk) {
+  start_capture(f.app, 0);
+  for (const char* label : kNotEditors) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(shot_info(f.app, label).error(), "Not an editor window.");
+    EXPECT_EQ(shot_pixels(f.app, label).error(), "Not an editor window.");
+    EXPECT_EQ(overlay_ready(f.app, label).error(), "Not an editor window.");
+    EXPECT_EQ(remember_selection(f.app, label, 1).error(), "Not an editor window.");
+  }
+  EXPECT_EQ(shot_info(f.app, "overlay-+1")->at("width"), 3);
+}
+
+TEST_F(ShotCommandsTest, ShotInfoDescribesTheCallersPicture) {
+  EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);
+  start_capture(f.app, 0);
+  EXPECT_EQ(*shot_info(f.app, "overlay-1"),
+            nlohmann::json::parse(R"({"id": 1, "width": 3, "height": 3, "previous": null})"));
+  EXPECT_EQ(*shot_info(f.app, "overlay-2"), nullptr);  // a monitor that is gone
+  end_shot(f.app);
+  EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);
+}
+
+struct KeepSelectionTest : ShotCommandsTest {
+  static Settings keep() {
+    Settings s;
+    s.keepSelection = true;
+    return s;
+  }
+  KeepSelectionTest() : ShotCommandsTest(keep()) {}
+};
+
+TEST_F(KeepSelectionTest, PreviousSelectionGoesBackToTheSameMonitorOnly) {
+  nlohmann::json sel = {{"shape", "rect"}, {"x", 1}, {"y", 0}, {"w", 2}, {"h", 1}};
+  start_capture(f.app, 0);
+  ASSERT_TRUE(remember_selection(f.app, "overlay-1", sel));
+  end_shot(f.app);  // ending the shot keeps it
+  start_capture(f.app, 0);
+  EXPECT_EQ(shot_info(f.app, "overlay-1")->at("previous"), sel);
+  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
+  EXPECT_EQ(shot_info(f.app, "overlay-1")->at("id"), 2);
+
+  ASSERT_TRUE(remember_selection(f.app, "overlay-0", "later"));
+  EXPECT_EQ(shot_info(f.app, "overlay-1")->at("previous"), nullptr);
+  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), "later");
+}
+
+TEST_F(ShotCommandsTest, PreviousSelectionIsWithheldWhenNotKept) {
+  start_capture(f.app, 0);
+  ASSERT_TRUE(remember_selection(f.app, "overlay-0", {{"shape", "full"}}));
+  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
+  // The selection was still remembered.
+  auto kept = f.app.shared.last_selection.with_locked([](std::optional<LastSelection>& l) { return l; });
+  ASSERT_TRUE(kept->has_value());
+  EXPECT_EQ((*kept)->index, 0u);
+}
+
+TEST_F(KeepSelectionTest, PoisonedLocksAreReported) {
+  start_capture(f.app, 0);
+  poison(f.app.shared.last_selection);
+  EXPECT_EQ(shot_info(f.app, "overlay-0").error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(remember_selection(f.app, "overlay-0", 1).error(), "poisoned lock: another task failed inside");
+  poison(f.app.shared.current_shot);
+  EXPECT_EQ(shot_pixels(f.app, "overlay-0").error(), "poisoned lock: another task failed inside");
+}
+
+TEST_F(ShotCommandsTest, ShotPixelsCopiesTheCallersPicture) {
+  EXPECT_EQ(shot_pixels(f.app, "overlay-0").error(), "The screenshot is gone.");
+  start_capture(f.app, 0);
+  auto pixels = shot_pixels(f.app, "overlay-1");
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->size(), 3u * 3 * 4);
+  EXPECT_EQ(std::vector<uint8_t>(pixels->begin(), pixels->begin() + 4), (std::vector<uint8_t>{1, 2, 3, 255}));
+  EXPECT_EQ(shot_pixels(f.app, "overlay-2").error(), "The screenshot is gone.");
+  end_shot(f.app);
+  EXPECT_EQ(shot_pixels(f.app, "overlay-1").error(), "The screenshot is gone.");
+  EXPECT_EQ(pixels->size(), 36u);  // the copy outlives the shot
+}
+
+TEST_F(ShotCommandsTest, OverlayReadyCoversTheMonitorAndFocusesTheOneUnderThePointer) {
+  start_capture(f.app, 0);
+  windows().pointer = PointerPosition{5, 1.5};
+  windows().operations.clear();
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-1"));
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));
+  EXPECT_EQ(windows().operations,
+            (std::vector<std::string>{"unfullscreen overlay-1", "bounds overlay-1", "show overlay-1",
+                                      "fullscreen overlay-1", "focus overlay-1", "unfullscreen overlay-0",
+                                      "bounds overlay-0", "show overlay-0", "fullscreen overlay-0"}));
+  const Rect& r = windows().window("overlay-1").bounds;
+  EXPECT_EQ((std::tuple{r.x, r.y, r.width, r.height}), (std::tuple{4, -1, 3u, 3u}));
+  EXPECT_TRUE(windows().window("overlay-1").visible);
+  EXPECT_TRUE(windows().window("overlay-1").fullscreen);
+}
+
+TEST_F(ShotCommandsTest, FocusNeedsThePointerInsideTheRectangle) {
+  struct Case {
+    std::optional<PointerPosition> pointer;
+    int focused;
+  };
+  // Monitor 1 spans x 4..6, y -1..1 (right and bottom edges excluded).
+  const Case cases[] = {{PointerPosition{4, -1}, 1}, {PointerPosition{6.9, 1.9}, 1}, {PointerPosition{7, 0}, 0},
+                        {PointerPosition{5, 2}, 0},  {PointerPosition{3.9, 0}, 0},   {std::nullopt, 0}};
+  for (const Case& c : cases) {
+    FakeApp g;
+    g.platform.screens.screens = f.platform.screens.screens;
+    g.platform.windows.pointer = c.pointer;
+    start_capture(g.app, 0);
+    ASSERT_TRUE(overlay_ready(g.app, "overlay-1"));
+    EXPECT_EQ(g.platform.windows.window("overlay-1").focus_count, c.focused)
+        << (c.pointer ? std::to_string(c.pointer->x) + "," + std::to_string(c.pointer->y) : "no pointer");
+    EXPECT_TRUE(g.platform.windows.window("overlay-1").visible);
+  }
+}
+
+TEST_F(ShotCommandsTest, OverlayReadyWithoutPictureLeavesTheWindowHidden) {
+  start_capture(f.app, 0);
+  windows().windows["overlay-2"];
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-2"));
+  end_shot(f.app);
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));
+  EXPECT_FALSE(windows().window("overlay-2").visible);
+  EXPECT_FALSE(windows().window("overlay-0").visible);
+}
+
+}  // namespace
+}  // namespace kelvo
