@@ -13,6 +13,7 @@
 #include "hotkeys/on_hotkey.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gio_opener.h"
+#include "platform/gtk/gtk_clipboard.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window_shell.h"
@@ -66,6 +67,7 @@ struct Program {
   std::unique_ptr<gtk::LocalInstance> local_instance;
 
   gtk::GioOpener opener;
+  std::unique_ptr<GtkImageClipboard> clipboard;
   std::unique_ptr<gtk::GtkDialogs> dialogs;
   std::unique_ptr<gtk::DbusNotifier> notifier;
   std::unique_ptr<gtk::GtkWindowShell> windows;
@@ -84,6 +86,7 @@ struct Program {
     s.notifier = notifier.get();
     s.opener = &opener;
     s.dialogs = dialogs.get();
+    s.clipboard = clipboard.get();
     s.autostart = autostart.get();
     s.hotkeys = hotkeys.get();
     s.screens = &screens;
@@ -93,10 +96,15 @@ struct Program {
     return s;
   }
 
+  // The icon next to the clock and its menu. The tray's own slice fills this in; until then
+  // the program runs without an icon.
+  Result<void> build_tray(App&) { return {}; }
+
   // The setup steps, once, on the main thread, before any event is delivered.
   Result<void> setup() {
     gtk::mark_main_thread();
     dialogs = std::make_unique<gtk::GtkDialogs>();
+    clipboard = std::make_unique<GtkImageClipboard>();
     notifier = std::make_unique<gtk::DbusNotifier>();
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
 
@@ -128,7 +136,8 @@ struct Program {
     if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;
     if (auto made = windows->create_window(gtk::about_window_spec()); !made) return made;
     prepare_editor_windows(a);
-    // S8: the tray icon and its menu (build_tray) are built here once the tray lands.
+    // S8: the tray icon and its menu.
+    if (auto tray = build_tray(a); !tray) return tray;
     // S9: the app window, unless started with "--hidden".
     if (!started_hidden(args)) show_app_window(a, "home");
     return {};

@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "capture/shot.h"
 #include "platform/window_shell.h"
 
 namespace kelvo {
 namespace {
 
 bool is_editor_label(const std::string& label) { return label.size() >= 8 && label.starts_with("overlay-"); }
-
-// Ends the shot when an editor window is closed.
-void end_shot_from_close(App& app) {
-  // Until the shot flow provides end_shot, hiding every editor window is the visible part of it.
-  auto& windows = *app.services.windows;
-  for (auto& label : windows.labels())
-    if (is_editor_label(label)) (void)windows.hide(label);
-}
 
 }  // namespace
 
@@ -30,7 +23,7 @@ void show_app_window(App& app, const std::string& view) {
 
 void on_close_request(App& app, const std::string& label) {
   if (is_editor_label(label)) {
-    end_shot_from_close(app);
+    end_shot(app);
     return;
   }
   (void)app.services.windows->hide(label);
@@ -44,7 +37,7 @@ void prepare_editor_windows(App& app) {
   auto count = app.services.windows->monitor_count();
   std::size_t monitors = count ? *count : 1;
   app.services.threads->spawn([&app, monitors] {
-    for (std::size_t i = 0; i < monitors; ++i) (void)app.services.windows->create_editor_window(i);
+    for (std::size_t i = 0; i < monitors; ++i) (void)ensure_editor_window(app, i);
   });
 }
 

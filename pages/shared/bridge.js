@@ -42,11 +42,23 @@ async function post(name, body, headers) {
 export async function invokeRaw(name, body, headers = {}) {
   // A Blob body takes down the UI process of this engine; send its bytes instead.
   if (typeof Blob !== 'undefined' && body instanceof Blob) body = await body.arrayBuffer();
+  if (!(body instanceof ArrayBuffer) && !ArrayBuffer.isView(body)) {
+    // Not bytes: sent as JSON so that the program can say that no picture came.
+    body = JSON.stringify(body ?? null);
+    headers = { ...headers, 'content-type': 'application/json' };
+  }
   const response = await post(name, body, headers);
   return response.json();
 }
 
 export async function invokeBytes(name) {
+  // The program's web-process extension hands the bytes over in shared memory; the scheme
+  // streams them in small pieces and is only the road when the extension is not there.
+  if (typeof window.kelvoBytes === 'function') {
+    return new Promise((resolve, reject) => {
+      window.kelvoBytes(name, resolve, (error) => reject(errorText(error)));
+    });
+  }
   const response = await post(name, new ArrayBuffer(0), {});
   return response.arrayBuffer();
 }

@@ -124,6 +124,9 @@ void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::strin
   call.name = name;
   call.window = *label;
   call.raw = RawBody{{}, lower_case_headers(webkit_uri_scheme_request_get_http_headers(request))};
+  // A JSON argument object posted here is no picture; the command says so.
+  auto type = call.raw->headers.find("content-type");
+  call.raw->json_body = type != call.raw->headers.end() && type->second.starts_with("application/json");
 
   auto read = std::make_unique<BodyRead>();
   read->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));

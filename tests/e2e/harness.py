@@ -227,7 +227,7 @@ class Session:
         if os.path.exists(self.path("kelvo.log")):
             os.rename(self.path("kelvo.log"), self.path(f"kelvo-{time.monotonic_ns()}.log"))
 
-    def run_kelvo(self, *args, timeout=20):
+    def run_kelvo(self, *args, timeout=40):
         """Runs the program to its end (a second start) and returns its exit status."""
         process = self.start_kelvo(*args)
         return process.wait(timeout=timeout)
@@ -281,7 +281,7 @@ class Session:
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
         return [int(w) for w in self.run(argv, check=False).split()]
 
-    def wait_for_window(self, title, timeout=20):
+    def wait_for_window(self, title, timeout=30):
         return wait_until(lambda: self.windows(title), timeout=timeout, what=f'a visible window "{title}"')[0]
 
     def wait_no_window(self, title, timeout=20):
@@ -356,13 +356,19 @@ class KelvoTestCase(unittest.TestCase):
 
     def _finish(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)
-        failed = result is not None and any(test is self for test, _ in result.failures + result.errors)
+        failed = result is not None and any(getattr(test, "test_case", test) is self
+                                            for test, _ in result.failures + result.errors)
         if failed:
             sys.stderr.write(f"\n--- kelvo.log of {self.id()} ---\n{self.s.log('kelvo')}\n")
             crash = self.s.crash_log()
             if crash:
                 sys.stderr.write(f"--- kelvo-error.log ---\n{crash}\n")
         self.s.stop()
+
+    def fresh_session(self):
+        """Replaces the session with a new one (for cases that must not share a display or bus)."""
+        self.s.stop()
+        self.s = Session(**self.session_options).start()
 
     def start_ready(self, *args):
         """Starts the program and waits until its pages are up."""

@@ -21,6 +21,7 @@ class BrokenSettingsFile(KelvoTestCase):
     def test_each_broken_file_starts_with_the_defaults_and_is_left_alone(self):
         for case, text in BROKEN.items():
             with self.subTest(case):
+                self.fresh_session()
                 self.s.write_settings(text)
                 process = self.start_ready()
                 self.s.wait_for_window("Kelvo")
@@ -32,7 +33,6 @@ class BrokenSettingsFile(KelvoTestCase):
                     self.assertEqual(f.read(), text)  # nothing the user wrote is thrown away
                 self.assertEqual(self.s.crash_log(), "")
                 self.assertAlive(process)
-                self.s.stop_kelvo()
 
 
 if __name__ == "__main__":
