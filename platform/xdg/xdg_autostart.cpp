@@ -1,6 +1,5 @@
 #include "platform/xdg/xdg_autostart.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
