@@ -115,6 +115,37 @@ TEST(X11ScreenCapture, MonitorPlaceAndScale) {
   EXPECT_FALSE(capture.monitor_x({5}));  // not in the last listing
 }
 
+// Several monitors need a server that keeps client-defined RandR monitors: Xorg's dummy driver.
+TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
+  auto server = XvfbServer::start_dummy_xorg(1400, 600);
+  if (!server) GTEST_SKIP() << "Xorg with the dummy driver is not available";
+  const std::string xrandr = "DISPLAY=" + server->display() + " xrandr --setmonitor ";
+  ASSERT_EQ(std::system(("DISPLAY=" + server->display() + " xrandr --fb 1400x600").c_str()), 0);
+  ASSERT_EQ(std::system((xrandr + "RIGHT 600/150x400/100+800+0 none").c_str()), 0);
+  // Reaching past the screen's bottom right: only the part on the screen is a monitor.
+  ASSERT_EQ(std::system((xrandr + "PAST 300/75x300/75+1300+500 none").c_str()), 0);
+  Painter painter(server->display());
+  const auto drawn = noise(600, 400, 4);
+  painter.put(800, 0, 600, 400, drawn);
+
+  X11ScreenCapture capture(server->display().c_str());
+  auto monitors = capture.monitors();
+  ASSERT_TRUE(monitors) << monitors.error();
+  // The server's own monitor for its output first, then the ones added, in that order.
+  ASSERT_EQ(monitors->size(), 3u);
+  const auto& right = (*monitors)[1];
+  const auto& past = (*monitors)[2];
+  EXPECT_EQ(std::pair(*capture.monitor_x(past), *capture.monitor_y(past)), std::pair(1300, 500));
+  auto past_picture = capture.capture(past);
+  ASSERT_TRUE(past_picture) << past_picture.error();
+  EXPECT_EQ(std::pair(past_picture->width, past_picture->height), std::pair(100u, 100u));
+  EXPECT_EQ(std::pair(*capture.monitor_x(right), *capture.monitor_y(right)), std::pair(800, 0));
+  auto picture = capture.capture(right);
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(600u, 400u));
+  EXPECT_EQ(picture->pixels, drawn);
+}
+
 TEST(X11ScreenCapture, FailsWithATextWithoutADisplay) {
   X11ScreenCapture capture(":999");
   auto monitors = capture.monitors();
