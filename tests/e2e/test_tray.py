@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The tray icon: a StatusNotifierItem where a host watches for one, an XEmbed icon elsewhere."""
 import os
+import re
 import time
 
 from gi.repository import Gio, GLib
@@ -9,6 +10,11 @@ from harness import HERE, KelvoTestCase, main, wait_until
 
 MENU = [("Take a screenshot", "standard"), ("Open Kelvo", "standard"), ("Options", "standard"),
         ("About", "standard"), ("Help", "standard"), ("", "separator"), ("Quit", "standard")]
+
+
+def shot_taken(session):
+    """True once a screenshot was stored: an editor page was told its picture's size."""
+    return any(answer != "null" for answer in session.answers("shot_info"))
 
 
 class StatusNotifierTray(KelvoTestCase):
@@ -59,9 +65,9 @@ class StatusNotifierTray(KelvoTestCase):
         self.assertTrue(pixmaps and all(len(p[2]) == p[0] * p[1] * 4 for p in pixmaps))
         self.assertEqual([(text, kind) for text, kind, _ in self.menu()], MENU)
 
-    def test_activate_opens_the_editor(self):
+    def test_activate_takes_a_screenshot(self):
         self.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
-        self.s.wait_for_call("overlay_ready", "overlay-0")
+        wait_until(lambda: shot_taken(self.s), what="a screenshot")
 
     def test_about_shows_the_about_window_and_quit_ends_with_status_zero(self):
         self.choose("About")
@@ -74,7 +80,11 @@ class StatusNotifierTray(KelvoTestCase):
         watcher.terminate()
         watcher.wait()
         self.s.start_fake(os.path.join(HERE, "fake_sni_watcher.py"), self.items_log)
-        wait_until(lambda: len(open(self.items_log).read().split()) >= 2, what="a second registration")
+        wait_until(lambda: len(self.registrations()) >= 2, what="a second registration")
+
+    def registrations(self):
+        with open(self.items_log) as f:
+            return f.read().split()
 
 
 class XEmbedTray(KelvoTestCase):
@@ -84,32 +94,37 @@ class XEmbedTray(KelvoTestCase):
         super().setUp()
         self.s._spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                                  "--width", "64", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true"])
-        wait_until(lambda: "window id" in self.s.run(["xprop", "-root", "-notype", "_NET_ACTIVE_WINDOW"], check=False)
-                   and self.tray_window(), what="the tray")
+        wait_until(self.tray_window, what="the tray")
         self.process = self.start_ready("--hidden")
-        time.sleep(1.0)  # the icon embeds asynchronously
 
     def tray_window(self):
         ids = self.s.run(["xdotool", "search", "--class", "trayer"], check=False).split()
         return int(ids[0]) if ids else None
 
-    def icon_centre(self):
-        x, y, w, h = self.s.geometry(self.tray_window())
-        return x + min(w, h) // 2, y + h // 2  # the first slot holds our icon
+    def icon_window(self):
+        """Our icon's window inside the tray (GTK names it after the program)."""
+        for line in self.s.run(["xwininfo", "-root", "-tree"], check=False).splitlines():
+            found = re.search(r'"Kelvo": \("kelvo" "kelvo"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+            if found and int(found.group(1)) <= 64:
+                return tuple(int(v) for v in found.groups())
+        return None
 
-    def test_left_click_opens_the_editor(self):
+    def icon_centre(self):
+        w, h, x, y = wait_until(self.icon_window, what="the icon in the tray")
+        return x + w // 2, y + h // 2
+
+    def test_left_click_takes_a_screenshot(self):
         self.s.click(*self.icon_centre())
-        self.s.wait_for_call("overlay_ready", "overlay-0")
+        wait_until(lambda: shot_taken(self.s), what="a screenshot")
 
     def test_right_click_shows_the_menu_and_takes_no_shot(self):
         x, y = self.icon_centre()
         self.s.click(x, y, button=3)
-        time.sleep(1.0)
-        shot = self.s.path("menu.png")
-        self.s.screenshot(shot)
-        self.assertFalse(any(line.startswith("kelvo: shot_info") for line in self.s.trace()))
-        menus = self.s.run(["xdotool", "search", "--onlyvisible", "--class", "kelvo"], check=False).split()
-        self.assertTrue(menus, "no menu window appeared")
+        # The menu is a pop-up window of ours; the icon itself is not a visible top-level.
+        wait_until(lambda: self.s.run(["xdotool", "search", "--onlyvisible", "--class", "kelvo"], check=False).split(),
+                   what="the menu")
+        time.sleep(0.5)
+        self.assertFalse(shot_taken(self.s), "a right click took a shot")
 
 
 if __name__ == "__main__":
