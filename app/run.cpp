@@ -114,15 +114,14 @@ struct Program {
     auto service = X11HotkeyService::connect();
     if (!service) return fail(service.error());
     hotkeys = std::move(*service);
-    hotkeys->set_handler([this](const Shortcut& shortcut, bool pressed) {
-      if (pressed && app) on_hotkey(*app, shortcut, true);
-    });
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
-    // S5: which shortcuts worked is kept in the shared state; nothing to do with it here.
+    // S5: presses reach on_hotkey from here on (none can come before a shortcut is
+    // registered); which shortcuts worked is kept in the shared state.
+    route_hotkeys(a);
     (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
     bool trace = g_getenv("KELVO_TRACE") != nullptr;
