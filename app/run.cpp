@@ -119,8 +119,8 @@ struct Program {
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
-    // S5: presses reach on_hotkey from here on (none can come before a shortcut is
-    // registered); which shortcuts worked is kept in the shared state.
+    // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
+    // is kept in the shared state; nothing to do with it here.
     route_hotkeys(a);
     (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
