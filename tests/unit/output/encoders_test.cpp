@@ -35,7 +35,8 @@ std::vector<uint8_t> ramps(uint32_t w, uint32_t h) {
 
 TEST(PngEncoder, DecodesBackToTheExactPixels) {
   // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely.
-  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}}) {
+  // From a few hundred KiB on, the data is compressed in two parts that must join seamlessly.
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}, {300u, 301u}, {1024u, 700u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const auto pixels = noise(w, h, w * 31 + h);
     auto file = encode_png(pixels, w, h);
