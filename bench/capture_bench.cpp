@@ -30,11 +30,9 @@ int main() {
   X11ScreenCapture plain(plain_server->display().c_str());
   const auto monitor = shm.monitors()->at(0);
   (void)plain.monitors();
-  bool exact = false;
-  const double shm_ms = bench::median_ms(kRuns, [&] {
-    auto p = shm.capture(monitor);
-    exact = p && p->pixels == scene;
-  });
+  const auto first = shm.capture(monitor);
+  const bool exact = first && first->pixels == scene;
+  const double shm_ms = bench::median_ms(kRuns, [&] { (void)shm.capture(monitor); });
   const double plain_ms = bench::median_ms(kRuns / 3, [&] { (void)plain.capture(monitor); });
   const double floor_ms = bench::median_ms(kRuns, [&] {
     std::vector<uint8_t> fresh(scene.size());
