@@ -108,21 +108,20 @@ struct Program {
     notifier = std::make_unique<gtk::DbusNotifier>();
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
 
-    // S1, S2: start with the session ("--hidden"), and global shortcuts that report presses
-    // only (on the shortcut thread; on_hotkey just compares and starts a thread).
+    // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
+    // connection and thread; presses are routed to on_hotkey once the state exists).
     autostart = std::make_unique<XdgAutostart>(folders.config_dir(), program_path(args.at(0)));
     auto service = X11HotkeyService::connect();
     if (!service) return fail(service.error());
     hotkeys = std::move(*service);
-    hotkeys->set_handler([this](const Shortcut& shortcut, bool pressed) {
-      if (pressed && app) on_hotkey(*app, shortcut, true);
-    });
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
-    // S5: which shortcuts worked is kept in the shared state; nothing to do with it here.
+    // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
+    // is kept in the shared state; nothing to do with it here.
+    route_hotkeys(a);
     (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
     bool trace = g_getenv("KELVO_TRACE") != nullptr;

@@ -315,6 +315,14 @@ class Session:
             self.activate(window)
         self.run(["xdotool", "key", "--clearmodifiers", *keys])
 
+    def press_control(self, window, n):
+        """Presses the n-th control of a page in keyboard order (1 is the first): a click in the
+        page's top corner, before every control, is where Tab starts from. Layout changes do
+        not move a control in this order."""
+        self.activate(window)
+        self.click_in(window, 6, 6)
+        self.run(["xdotool", "key", "--delay", "80"] + ["Tab"] * n + ["Return"])
+
     def close(self, window):
         """Asks the window manager to close a window, as Alt+F4 does."""
         self.key("alt+F4", window=window)
