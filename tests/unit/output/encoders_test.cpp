@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <turbojpeg.h>
+
 #include "output/jpeg_encoder.h"
 #include "output/png_encoder.h"
 #include "tests/unit/output/decoded_picture.h"
@@ -83,6 +85,33 @@ TEST(JpegEncoder, HonoursQualityAndDropsAlpha) {
   for (std::size_t i = 0; i < pixels.size(); i += 4)
     for (int c = 0; c < 3; ++c) error += std::abs(int(decoded->rgba[i + c]) - int(pixels[i + c]));
   EXPECT_LT(error / (w * h * 3), 4.0);
+}
+
+// Large pictures are encoded in two bands joined at restart markers: the file must decode
+// to exactly what the one-piece encoder's file decodes to, at heights that do and do not
+// split on a whole MCU row.
+TEST(JpegEncoder, BandsDecodeLikeOnePiece) {
+  for (auto [w, h] : {std::pair{1000u, 700u}, {333u, 1030u}, {64u, 300u}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const auto pixels = ramps(w, h);
+    auto banded = encode_jpeg(pixels, w, h, 85);
+    ASSERT_TRUE(banded) << banded.error();
+    std::vector<uint8_t> whole;
+    tjhandle handle = tjInitCompress();
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, pixels.data(), int(w), int(w) * 4, int(h), TJPF_RGBX, &data, &size, TJSAMP_420, 85,
+                          TJFLAG_ACCURATEDCT),
+              0);
+    whole.assign(data, data + size);
+    tjFree(data);
+    tjDestroy(handle);
+    auto a = decode_picture(*banded), b = decode_picture(whole);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(std::pair(a->width, a->height), std::pair(w, h));
+    EXPECT_TRUE(a->rgba == b->rgba);
+  }
 }
 
 TEST(JpegEncoder, RefusesPicturesItCannotDescribe) {
