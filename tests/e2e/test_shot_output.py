@@ -5,6 +5,7 @@ import glob
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import KelvoTestCase, main, wait_until  # noqa: E402
@@ -35,9 +36,12 @@ class ShotOutputTest(KelvoTestCase):
         return self.s.wait_for_window("Kelvo")
 
     def drag(self, x0, y0, x1, y1):
-        self.s.run(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"])
-        self.s.run(["xdotool", "mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)])
-        self.s.run(["xdotool", "mousemove", "--sync", str(x1), str(y1), "mouseup", "1"])
+        # Pauses let the page see each pointer step, as a hand would.
+        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
+                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
+                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
+            self.s.run(["xdotool", *step])
+            time.sleep(0.15)
 
     def clipboard_picture(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
@@ -86,12 +90,14 @@ class ShotOutputTest(KelvoTestCase):
         self.assertEqual(rows[100][100], self.desktop[200][300])
 
     def test_ctrl_s_then_return_writes_the_suggested_file(self):
-        self.open_editor()
-        self.drag(50, 60, 150, 110)
+        editor = self.open_editor()
+        self.drag(300, 260, 400, 310)
         self.s.key("ctrl+s")
-        self.s.wait_no_window("Kelvo")
-        wait_until(lambda: self.s.run(["xdotool", "getactivewindow", "getwindowname"], check=False).strip()
-                   not in ("", "Kelvo"), what="the Save dialog")
+        # The editor steps aside for the dialog (window names are matched without case, and
+        # the dialog is called after the program).
+        dialog = wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != editor], what="the Save dialog")
+        self.assertNotIn(editor, self.s.windows("Kelvo"))
+        self.s.activate(dialog[0])
         self.s.key("Return")
         folder = self.s.path("home", "Pictures", "Kelvo")
         saved = wait_until(lambda: glob.glob(os.path.join(folder, "*.png")), what="the saved file")
@@ -99,10 +105,11 @@ class ShotOutputTest(KelvoTestCase):
         with open(saved[0], "rb") as f:
             width, height, rows = read_png(f.read())
         self.assertEqual((width, height), (100, 50))
-        self.assertEqual(rows[0], self.desktop[60][50:150])
+        self.assertEqual(rows[0], self.desktop[260][300:400])
+        self.assertEqual(rows[49], self.desktop[309][300:400])
         wait_until(lambda: f"Saved: {saved[0]}" in self.bodies(), what="the save notification")
         self.assertEqual(self.s.answers("save_shot"), ["true"])
-        self.assertEqual(self.s.windows("Kelvo"), [])
+        self.s.wait_no_window("Kelvo")
 
 
 if __name__ == "__main__":
