@@ -1,5 +1,7 @@
 #include "capture/capture_screens.h"
 
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "platform/window_shell.h"
@@ -9,10 +11,20 @@ namespace kelvo {
 namespace {
 
 // Facilities may hand over undefined or zero alpha (X servers do); pictures are always opaque.
+// One sweep, four pixels at a time: OR-ing 0xff into the fourth byte of each (little-endian).
 void make_opaque(std::vector<uint8_t>& pixels) {
+  static_assert(std::endian::native == std::endian::little);
+  using V = uint32_t __attribute__((vector_size(16)));
   uint8_t* p = pixels.data();
-  const std::size_t n = pixels.size() / 4;
-  for (std::size_t k = 0; k < n; ++k) p[k * 4 + 3] = 255;
+  const std::size_t n = pixels.size() / 4 * 4;
+  std::size_t i = 0;
+  for (; i + sizeof(V) <= n; i += sizeof(V)) {
+    V v;
+    std::memcpy(&v, p + i, sizeof v);
+    v |= 0xff000000u;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < n; i += 4) p[i + 3] = 255;
 }
 
 bool contains(const ScreenPicture& pic, const PointerPosition& p) {

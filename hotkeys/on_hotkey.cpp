@@ -17,4 +17,10 @@ void on_hotkey(App& app, const Shortcut& shortcut, bool pressed) {
   if (*which == Which::kFull) shortcut_saves_screen(app);
 }
 
+void route_hotkeys(App& app) {
+  app.services.hotkeys->set_handler([&app](const Shortcut& shortcut, bool pressed) {
+    if (pressed) on_hotkey(app, shortcut, true);
+  });
+}
+
 }  // namespace kelvo

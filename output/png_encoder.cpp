@@ -11,9 +11,10 @@
 namespace kelvo {
 namespace {
 
-// Level 2 keeps files within a few per cent of level 6 at a fraction of the time on
-// screen content; the Up filter suits screens (long vertical runs) and costs one subtraction.
-constexpr int kDeflateLevel = 2;
+// On screen content with the Up filter, level 1 gives files as small as levels 2 to 6 (within
+// a few per cent) in half the time of level 6. Up suits screens (long vertical runs) and
+// costs one subtraction per byte.
+constexpr int kDeflateLevel = 1;
 constexpr uint8_t kFilterUp = 2;
 // PNG chunk lengths must stay below 2^31; split the picture data well under that.
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
@@ -35,6 +36,20 @@ void put_chunk(std::vector<uint8_t>& out, std::string_view type, std::span<const
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+
+// dst = row - above, bytewise, 16 bytes at a time.
+void subtract_rows(const uint8_t* row, const uint8_t* above, uint8_t* dst, std::size_t n) {
+  using V = uint8_t __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + sizeof(V) <= n; i += sizeof(V)) {
+    V a, b;
+    std::memcpy(&a, row + i, sizeof a);
+    std::memcpy(&b, above + i, sizeof b);
+    const V d = a - b;
+    std::memcpy(dst + i, &d, sizeof d);
+  }
+  for (; i < n; ++i) dst[i] = uint8_t(row[i] - above[i]);
+}
 
 }  // namespace
 
@@ -60,8 +75,7 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
     if (y == 0) {
       std::memcpy(dst, row, stride);
     } else {
-      const uint8_t* above = row - stride;
-      for (std::size_t i = 0; i < stride; ++i) dst[i] = uint8_t(row[i] - above[i]);
+      subtract_rows(row, row - stride, dst, stride);
     }
     dst += stride;
   }

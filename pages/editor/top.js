@@ -12,20 +12,19 @@ export function drawTop(ctx, v) {
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, W, H);
+
+  // The darkening covers the surface minus the area, in one fill: the area traced together with
+  // the whole surface, filled even-odd. Even-odd is also the rule of the output and of `inside`,
+  // so where a free outline crosses itself, the parts covered twice stay dark and unmarked.
   ctx.fillStyle = 'rgba(0, 0, 0, 0.5)';
-  ctx.fillRect(0, 0, W, H);
-
   if (v.area) {
-    ctx.save();
-    ctx.globalCompositeOperation = 'destination-out';
     trace(ctx, v.area);
-    ctx.fillStyle = '#000';
-    ctx.fill();
-    ctx.restore();
+    ctx.rect(0, 0, W, H);
+    ctx.fill('evenodd');
 
     ctx.save();
     trace(ctx, v.area);
-    ctx.clip();
+    ctx.clip('evenodd');
     for (const op of v.ops) drawOp(ctx, op);
     if (v.liveOp) drawOp(ctx, v.liveOp);
     ctx.restore();
@@ -47,6 +46,8 @@ export function drawTop(ctx, v) {
         ctx.stroke();
       }
     }
+  } else {
+    ctx.fillRect(0, 0, W, H);
   }
 
   if (v.corners.length) {

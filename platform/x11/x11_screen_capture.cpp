@@ -174,9 +174,13 @@ Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
     Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), &error));
     if (!reply) return fail(x_error_text("Cannot list the monitors", error));
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it))
-      if (it.data->width > 0 && it.data->height > 0)
-        found.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+    // Client-defined monitors may reach past the screen, where GetImage fails: keep the part on it.
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it)) {
+      const int32_t left = std::max<int32_t>(it.data->x, 0), top = std::max<int32_t>(it.data->y, 0);
+      const int32_t right = std::min<int32_t>(it.data->x + it.data->width, screen->width_in_pixels);
+      const int32_t bottom = std::min<int32_t>(it.data->y + it.data->height, screen->height_in_pixels);
+      if (right > left && bottom > top) found.push_back({left, top, uint32_t(right - left), uint32_t(bottom - top)});
+    }
   }
   // Without RandR monitors the whole screen is one monitor.
   if (found.empty() && screen->width_in_pixels > 0 && screen->height_in_pixels > 0)

@@ -1,12 +1,9 @@
 #include "platform/xdg/xdg_autostart.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kelvo {
 namespace {
@@ -53,12 +50,6 @@ std::string entry_string(const std::string& s) {
 
 std::string desktop_exec(const std::string& program, const std::string& args) {
   return entry_string(exec_argument(program) + " " + args);
-}
-
-std::string running_program_path() {
-  std::error_code ec;
-  auto path = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : path.string();
 }
 
 XdgAutostart::XdgAutostart(std::optional<std::string> config_dir, std::string program)

@@ -26,9 +26,6 @@ class XdgAutostart : public Autostart {
   std::string program_;
 };
 
-// The running program's absolute path (/proc/self/exe).
-std::string running_program_path();
-
 // The Exec line's value that runs `program` with `args`, quoted as the desktop entry format wants.
 std::string desktop_exec(const std::string& program, const std::string& args);
 

@@ -254,6 +254,39 @@ test('Print Screen is recorded when it is let go', async () => {
   await close(page);
 });
 
+test('Super is recorded from its own key presses, whatever the engine calls it', async () => {
+  const page = await open();
+  await options(page, 'Hotkeys');
+  const field = page.getByLabel('Screenshot shortcut');
+  const key = (type, code, more = {}) => field.dispatchEvent(type, { code, key: code, bubbles: true, cancelable: true, ...more });
+  // As WebKitGTK on X11 reports them: metaKey stays false while Super is held.
+  const cases = [
+    ['OSLeft then K', [['keydown', 'OSLeft'], ['keydown', 'KeyK']], 'Super+K'],
+    ['OSRight, Shift then S', [['keydown', 'OSRight'], ['keydown', 'ShiftLeft', { shiftKey: true }], ['keydown', 'KeyS', { shiftKey: true }]], 'Shift+Super+S'],
+    ['MetaLeft then 1', [['keydown', 'MetaLeft'], ['keydown', 'Digit1']], 'Super+1'],
+    ['Super let go before K', [['keydown', 'OSLeft'], ['keyup', 'OSLeft'], ['keydown', 'KeyK']], null],
+  ];
+  for (const [name, events, want] of cases) {
+    await field.click();
+    for (const [type, code, more] of events) await key(type, code, more);
+    await settle(page);
+    const recording = await field.evaluate((f) => document.activeElement === f);
+    if (want) {
+      assert.equal(recording, false, name);
+      assert.equal((await callsOf(page, 'save_settings')).at(-1)?.new.shotKey, want, name);
+    } else {
+      assert.equal(recording, true, `${name}: still waiting`);
+      await page.keyboard.press('Escape');
+    }
+  }
+  // Chromium's own report, metaKey set on the key itself, still works.
+  await field.click();
+  await page.keyboard.press('Meta+Alt+P');
+  await settle(page);
+  assert.equal((await callsOf(page, 'save_settings')).at(-1).new.shotKey, 'Alt+Super+P');
+  await close(page);
+});
+
 test('Escape and Tab cancel: shortcuts resume, nothing is saved, the stored text comes back', async () => {
   for (const key of ['Escape', 'Tab']) {
     const page = await open();

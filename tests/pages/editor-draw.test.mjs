@@ -353,3 +353,65 @@ test('composition also works in a worker, on OffscreenCanvas surfaces', async ()
     kind: 'OffscreenCanvas', cut: [40, 30], corner: [0, 0, 0, 0], card: [48, 38], flatCorner: [0x17, 0x17, 0x17, 255],
   });
 });
+
+test('top surface: the darkening leaves the area clear, as darkening then erasing did', async () => {
+  const r = await run(() => {
+    const { drawTop } = window.topSurface, { surface, pixels } = window.t;
+    const W = 90, H = 70;
+    const cover = { type: 'cover', color: '#0000FF', size: 1, a: { x: 0, y: 0 }, b: { x: 90, y: 70 } };
+    const mark = { type: 'rect', color: '#30A46C', size: 3, a: { x: 12, y: 30 }, b: { x: 75, y: 45 } };
+    const view = (area) => ({ W, H, unit: 1, area, selection: area, ops: [mark], liveOp: null, showHandles: false, corners: [], pointer: null });
+    // The earlier drawing: darken everything, erase inside the area, clip to it for the
+    // marks, outline it.
+    const twoStep = (c, area) => {
+      c.fillStyle = 'rgba(0, 0, 0, 0.5)';
+      c.fillRect(0, 0, W, H);
+      if (!area) return;
+      const { trace } = window.core;
+      c.save();
+      c.globalCompositeOperation = 'destination-out';
+      trace(c, area);
+      c.fillStyle = '#000';
+      c.fill();
+      c.restore();
+      c.save();
+      trace(c, area);
+      c.clip();
+      window.draw.drawOp(c, mark);
+      c.restore();
+      trace(c, area);
+      c.lineWidth = 1.5;
+      c.strokeStyle = '#F26A2E';
+      c.stroke();
+    };
+    const areas = {
+      none: null,
+      rect: { shape: 'rect', x: 10.5, y: 8.25, w: 50.5, h: 40.75 },
+      ellipse: { shape: 'ellipse', x: 7, y: 5, w: 61, h: 47 },
+      full: { shape: 'full', x: 0, y: 0, w: W, h: H },
+      free: { shape: 'free', points: [{ x: 10.5, y: 10 }, { x: 80, y: 12.3 }, { x: 44, y: 66.6 }, { x: 20, y: 40 }] },
+    };
+    const diffs = {};
+    for (const [name, area] of Object.entries(areas)) {
+      const now = surface(W, H), before = surface(W, H);
+      drawTop(now.getContext('2d'), view(area));
+      twoStep(before.getContext('2d'), area);
+      const a = pixels(now), b = pixels(before);
+      diffs[name] = a.reduce((worst, v, k) => Math.max(worst, Math.abs(v - b[k])), 0);
+    }
+    // A pentagram: its centre is covered twice, so it is outside, as in the output.
+    const star = { shape: 'free', points: [[45, 2], [71, 68], [4, 26], [86, 26], [19, 68]].map(([x, y]) => ({ x, y })) };
+    const s = surface(W, H);
+    drawTop(s.getContext('2d'), { ...view(star), ops: [cover] });
+    const at = (x, y) => Array.from(s.getContext('2d').getImageData(x, y, 1, 1).data);
+    return { diffs, centre: at(45, 40), spike: at(45, 15), outside: at(2, 66), inside: [window.core.inside(star, { x: 45, y: 40 }), window.core.inside(star, { x: 45, y: 15 })] };
+  });
+  // Box edges on whole or quarter pixels come out the same; where a curve or slant covers part
+  // of a pixel, the one fill rounds its coverage a step or two differently.
+  assert.deepStrictEqual({ ...r.diffs, ellipse: 0, free: 0 }, { none: 0, rect: 0, ellipse: 0, full: 0, free: 0 });
+  assert.ok(r.diffs.ellipse <= 2 && r.diffs.free <= 2, JSON.stringify(r.diffs));
+  assert.deepStrictEqual(r.inside, [false, true]);
+  assert.deepStrictEqual(r.centre, [0, 0, 0, 128], 'the twice-covered centre stays dark and unmarked');
+  assert.deepStrictEqual(r.spike, [0, 0, 255, 255], 'a spike shows the mark');
+  assert.deepStrictEqual(r.outside, [0, 0, 0, 128]);
+});

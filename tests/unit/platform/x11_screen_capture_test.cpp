@@ -40,14 +40,17 @@ struct Painter {
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, gc, w, h, x, y, 0, 24, uint32_t(bgrx.size()),
                   bgrx.data());
     xcb_free_gc(c, gc);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: drawn
+    sync();
   }
 
   void set_resources(const std::string& text) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
                         uint32_t(text.size()), text.data());
-    xcb_flush(c);
+    sync();
   }
+
+  // A round trip: everything sent so far is done before another client looks.
+  void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 };
 
 std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
@@ -110,6 +113,37 @@ TEST(X11ScreenCapture, MonitorPlaceAndScale) {
   painter.set_resources("Xcursor.size:\t24\nXft.dpi:\t144\n");
   EXPECT_FLOAT_EQ(*capture.monitor_scale(m), 1.5f);
   EXPECT_FALSE(capture.monitor_x({5}));  // not in the last listing
+}
+
+// Several monitors need a server that keeps client-defined RandR monitors: Xorg's dummy driver.
+TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
+  auto server = XvfbServer::start_dummy_xorg(1400, 600);
+  if (!server) GTEST_SKIP() << "Xorg with the dummy driver is not available";
+  const std::string xrandr = "DISPLAY=" + server->display() + " xrandr --setmonitor ";
+  ASSERT_EQ(std::system(("DISPLAY=" + server->display() + " xrandr --fb 1400x600").c_str()), 0);
+  ASSERT_EQ(std::system((xrandr + "RIGHT 600/150x400/100+800+0 none").c_str()), 0);
+  // Reaching past the screen's bottom right: only the part on the screen is a monitor.
+  ASSERT_EQ(std::system((xrandr + "PAST 300/75x300/75+1300+500 none").c_str()), 0);
+  Painter painter(server->display());
+  const auto drawn = noise(600, 400, 4);
+  painter.put(800, 0, 600, 400, drawn);
+
+  X11ScreenCapture capture(server->display().c_str());
+  auto monitors = capture.monitors();
+  ASSERT_TRUE(monitors) << monitors.error();
+  // The server's own monitor for its output first, then the ones added, in that order.
+  ASSERT_EQ(monitors->size(), 3u);
+  const auto& right = (*monitors)[1];
+  const auto& past = (*monitors)[2];
+  EXPECT_EQ(std::pair(*capture.monitor_x(past), *capture.monitor_y(past)), std::pair(1300, 500));
+  auto past_picture = capture.capture(past);
+  ASSERT_TRUE(past_picture) << past_picture.error();
+  EXPECT_EQ(std::pair(past_picture->width, past_picture->height), std::pair(100u, 100u));
+  EXPECT_EQ(std::pair(*capture.monitor_x(right), *capture.monitor_y(right)), std::pair(800, 0));
+  auto picture = capture.capture(right);
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(600u, 400u));
+  EXPECT_EQ(picture->pixels, drawn);
 }
 
 TEST(X11ScreenCapture, FailsWithATextWithoutADisplay) {

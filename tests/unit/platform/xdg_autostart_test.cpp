@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/unit/temp_folder.h"
+
 namespace kelvo {
 namespace {
 
@@ -13,25 +15,13 @@ namespace fs = std::filesystem;
 
 class XdgAutostartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kelvo-autostart-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string entry_text() {
-    std::ifstream in(dir_ / "autostart" / "com.maelwick.kelvo.desktop");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string entry_text() { return testing::read_file(dir_ / "autostart" / "com.maelwick.kelvo.desktop"); }
   void write_entry(const std::string& text) {
     std::ofstream(dir_ / "autostart" / "com.maelwick.kelvo.desktop") << text;
   }
 
-  fs::path dir_;
+  testing::TempFolder temp_;
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(XdgAutostartTest, EnableWritesAnEntryThatStartsHiddenAndDisableRemovesIt) {

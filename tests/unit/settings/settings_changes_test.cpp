@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "hotkeys/apply_hotkeys.h"
 #include "platform/fake/fake_app.h"
 #include "settings/current_settings.h"
 #include "settings/settings_file.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -25,14 +25,9 @@ const Shortcut kShiftPrint{kShift, "PrintScreen"};
 class SaveSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kelvo-settings-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    f_.platform.folders.config = (root_ / "config").string();
-    f_.platform.folders.pictures = (root_ / "Pictures").string();
+    f_.platform.folders.config = (root_.path() / "config").string();
+    f_.platform.folders.pictures = (root_.path() / "Pictures").string();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void start(Settings s = {}) {
     (void)app().shared.settings.with_locked([&](Settings& live) { live = s; });
@@ -40,15 +35,8 @@ class SaveSettings : public ::testing::Test {
   }
   App& app() { return f_.app; }
   FakeHotkeyService& hotkeys() { return f_.platform.hotkeys; }
-  fs::path file() { return root_ / "config" / "com.maelwick.kelvo" / "settings.json"; }
-  std::string file_text() {
-    std::ifstream in(file());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path root_;
+  fs::path file() { return root_.path() / "config" / "com.maelwick.kelvo" / "settings.json"; }
+  testing::TempFolder root_;
   FakeApp f_;
 };
 
@@ -175,8 +163,8 @@ TEST_F(SaveSettings, AnUnchangedShortcutHeldElsewhereDoesNotStopTheChange) {
 
 TEST_F(SaveSettings, AFileThatCannotBeWrittenKeepsTheChangeLive) {
   start();
-  fs::create_directories(root_ / "config");
-  std::ofstream(root_ / "config" / "com.maelwick.kelvo") << "a file where the folder should be";
+  fs::create_directories(root_.path() / "config");
+  std::ofstream(root_.path() / "config" / "com.maelwick.kelvo") << "a file where the folder should be";
   Settings s;
   s.shotKey = "Ctrl+Alt+K";
   auto report = save_settings(app(), s);

@@ -1,0 +1,345 @@
+#include "platform/gtk/gtk_window_shell.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <gdk/gdkx.h>
+
+#include "platform/gtk/bytes_channel.h"
+#include "platform/gtk/main_thread.h"
+#include "platform/gtk/monitors.h"
+#include "platform/gtk/page_addresses.h"
+#include "platform/gtk/page_channel.h"
+#include "platform/gtk/page_scheme.h"
+
+// The pages bundle, generated from pages/ at build time. It registers itself when its object
+// file is linked; naming it here makes sure the linker keeps it.
+extern "C" GResource* kelvo_pages_get_resource(void);
+
+namespace kelvo::gtk {
+namespace {
+
+constexpr const char* kIconResource = "/com/maelwick/kelvo/pages/logo-192.png";
+
+std::string data_folder(const char* base) { return std::string(base) + "/com.maelwick.kelvo"; }
+
+bool is_web_link(const std::string& uri) {
+  return uri.starts_with("https://") || uri.starts_with("http://") || uri.starts_with("mailto:");
+}
+
+void turn_off_feature(WebKitSettings* settings, const char* identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+// A window the user cannot resize: equal minimum and maximum sizes. (GTK's own "not resizable"
+// sizes the window to its content, and a web view asks for as much as its page is tall.)
+void fix_size(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+guint32 server_time(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) return gdk_x11_get_server_time(gdk_window);
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
+    : application_(application), opener_(opener) {
+  std::string data = data_folder(g_get_user_data_dir());
+  std::string cache = data_folder(g_get_user_cache_dir());
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  std::error_code ec;
+  if (std::filesystem::is_directory(KELVO_WEBEXT_DIR, ec))
+    webkit_web_context_set_web_extensions_directory(context_.get(), KELVO_WEBEXT_DIR);
+  register_page_scheme(
+      context_.get(),
+      [this](CommandCall call, Responder respond) {
+        if (calls_) calls_(std::move(call), std::move(respond));
+        else respond(CommandError{"Kelvo is still starting."});
+      },
+      [this](WebKitWebView* web) { return label_of(web); });
+  (void)kelvo_pages_get_resource();
+  icon_.reset(gdk_pixbuf_new_from_resource(kIconResource, nullptr));
+}
+
+GtkWindowShell::~GtkWindowShell() = default;
+
+Result<GtkWindowShell::View*> GtkWindowShell::find(const std::string& label) {
+  auto it = views_.find(label);
+  if (it == views_.end()) return fail("There is no window " + label + ".");
+  return it->second.get();
+}
+
+Result<void> GtkWindowShell::on_window(const std::string& label, std::function<Result<void>(View&)> action) {
+  return run_on_main([&]() -> Result<void> {
+    auto view = find(label);
+    if (!view) return fail(view.error());
+    return action(**view);
+  });
+}
+
+std::optional<std::string> GtkWindowShell::label_of(WebKitWebView* web) {
+  for (auto& [label, view] : views_)
+    if (view->web == web) return label;
+  return std::nullopt;
+}
+
+Result<void> GtkWindowShell::create_window(const WindowSpec& spec) {
+  return run_on_main([&] { return create_on_main(spec); });
+}
+
+Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
+  if (views_.contains(spec.label)) return {};
+  if (!icon_) return fail("The window icon is missing from the program.");
+
+  auto view = std::make_unique<View>();
+  view->spec = spec;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  view->window = window;
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_icon(window, icon_.get());
+  gtk_window_set_decorated(window, spec.decorated);
+  gtk_window_set_keep_above(window, spec.keep_above);
+  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
+  if (!spec.editor) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_default_size(window, spec.width, spec.height);
+  if (!spec.minimize_maximize)
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                       gdk_window_set_functions(gtk_widget_get_window(w),
+                                                GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+                     }),
+                     nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // KELVO_DEVTOOLS=1 turns on the inspector and page console output, for development.
+  bool devtools = g_getenv("KELVO_DEVTOOLS") != nullptr;
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
+  if (spec.editor) turn_off_feature(settings, "HiddenPageDOMTimerThrottling");
+
+  auto to_dispatcher = [this](CommandCall call, Responder respond) {
+    if (calls_) calls_(std::move(call), std::move(respond));
+    else respond(CommandError{"Kelvo is still starting."});
+  };
+  auto channel = make_page_channel(
+      spec.label, to_dispatcher,
+      [this](const std::string& event, const nlohmann::json& payload) { emit_on_main(event, payload); });
+  // Every view after the first is related to it: they share one web process.
+  GtkWidget* web = first_view_
+      ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "settings", settings,
+                                "user-content-manager", channel.get(), nullptr))
+      : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings,
+                                "user-content-manager", channel.get(), nullptr));
+  g_object_unref(settings);
+  view->web = WEBKIT_WEB_VIEW(web);
+  if (!first_view_) first_view_ = view->web;
+
+  GdkRGBA background{0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0, 1.0};
+  webkit_web_view_set_background_color(view->web, &background);
+  if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
+  if (!spec.resizable) fix_size(window, spec.width, spec.height);
+  attach_bytes_channel(view->web, spec.label, to_dispatcher);
+  g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                       WebKitHitTestResult*, gpointer) { return TRUE; }),
+                   nullptr);
+  g_signal_connect(web, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     g_warning("The pages' web process ended (reason %d).", int(reason));
+                   }),
+                   nullptr);
+  g_signal_connect(web, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+                     g_warning("Cannot load %s: %s", uri, error ? error->message : "");
+                     return FALSE;
+                   }),
+                   nullptr);
+  gtk_container_add(GTK_CONTAINER(window), web);
+  gtk_widget_show(web);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  gtk_application_add_window(application_, window);
+
+  std::string uri = std::string(kAppOrigin) + spec.page;
+  webkit_web_view_load_uri(view->web, uri.c_str());
+  views_[spec.label] = std::move(view);
+  return {};
+}
+
+gboolean GtkWindowShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  for (auto& [label, view] : self->views_)
+    if (GTK_WIDGET(view->window) == widget) {
+      std::string copy = label;
+      if (self->on_close_) self->on_close_(copy);
+      else gtk_widget_hide(widget);
+    }
+  return TRUE;  // windows are never destroyed by the user
+}
+
+gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_address(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Pages never leave kelvo://app; a link the user follows opens in the browser instead.
+  webkit_policy_decision_ignore(decision);
+  if (is_web_link(uri) && webkit_navigation_action_is_user_gesture(action)) (void)self->opener_.open_uri(uri);
+  return TRUE;
+}
+
+std::vector<std::string> GtkWindowShell::labels() {
+  return run_on_main([this] {
+    std::vector<std::string> out;
+    for (auto& [label, view] : views_) out.push_back(label);
+    return out;
+  });
+}
+
+bool GtkWindowShell::exists(const std::string& label) {
+  return run_on_main([&] { return views_.contains(label); });
+}
+
+Result<bool> GtkWindowShell::is_visible(const std::string& label) {
+  return run_on_main([&]() -> Result<bool> {
+    auto view = find(label);
+    if (!view) return fail(view.error());
+    return bool(gtk_widget_get_visible(GTK_WIDGET((*view)->window)));
+  });
+}
+
+Result<bool> GtkWindowShell::is_minimized(const std::string& label) {
+  return run_on_main([&]() -> Result<bool> {
+    auto view = find(label);
+    if (!view) return fail(view.error());
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET((*view)->window));
+    return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_ICONIFIED);
+  });
+}
+
+Result<void> GtkWindowShell::show(const std::string& label) {
+  return on_window(label, [](View& v) -> Result<void> {
+    gtk_widget_show(GTK_WIDGET(v.window));
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::hide(const std::string& label) {
+  return on_window(label, [](View& v) -> Result<void> {
+    gtk_widget_hide(GTK_WIDGET(v.window));
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::unminimize(const std::string& label) {
+  return on_window(label, [](View& v) -> Result<void> {
+    gtk_window_deiconify(v.window);
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::focus(const std::string& label) {
+  return on_window(label, [](View& v) -> Result<void> {
+    // A server time stamp lets the window manager raise and focus us even without a user event.
+    gtk_window_present_with_time(v.window, server_time(v.window));
+    gtk_widget_grab_focus(GTK_WIDGET(v.web));
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::center(const std::string& label) {
+  return on_window(label, [](View& v) -> Result<void> {
+    auto area = monitor_of_window(v.window);
+    if (!area) return fail(area.error());
+    int width = 0, height = 0;
+    gtk_window_get_size(v.window, &width, &height);
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(v.window));
+    if (gdk_window && gtk_widget_get_visible(GTK_WIDGET(v.window))) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk_window, &frame);
+      width = frame.width;
+      height = frame.height;
+    }
+    const GdkRectangle& work = area->workarea;
+    gtk_window_move(v.window, work.x + (work.width - width) / 2, work.y + (work.height - height) / 2);
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::set_fullscreen(const std::string& label, bool on) {
+  return on_window(label, [on](View& v) -> Result<void> {
+    if (on) gtk_window_fullscreen(v.window);
+    else gtk_window_unfullscreen(v.window);
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::set_bounds(const std::string& label, const Rect& bounds) {
+  return on_window(label, [&bounds](View& v) -> Result<void> {
+    auto logical = to_logical(bounds);
+    if (!v.spec.resizable) fix_size(v.window, logical.width, logical.height);
+    gtk_window_move(v.window, logical.x, logical.y);
+    gtk_window_resize(v.window, logical.width, logical.height);
+    return {};
+  });
+}
+
+Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
+  return create_window(editor_window_spec(index));
+}
+
+Result<std::size_t> GtkWindowShell::monitor_count() {
+  return run_on_main([]() -> Result<std::size_t> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return fail("There is no display.");
+    return std::size_t(gdk_display_get_n_monitors(display));
+  });
+}
+
+Result<PointerPosition> GtkWindowShell::pointer_position() {
+  return run_on_main([]() -> Result<PointerPosition> { return physical_pointer(); });
+}
+
+void GtkWindowShell::emit_on_main(const std::string& event, const nlohmann::json& payload) {
+  std::string script = "window.__kelvoDispatch && window.__kelvoDispatch(" + js_string(event) + ", " +
+                       payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+  for (auto& [label, view] : views_)
+    webkit_web_view_evaluate_javascript(view->web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Result<void> GtkWindowShell::emit(const std::string& event, const nlohmann::json& payload) {
+  if (!valid_event_name(event)) return fail("Invalid event name " + event + ".");
+  post_to_main([this, event, payload] { emit_on_main(event, payload); });
+  return {};
+}
+
+void GtkWindowShell::quit(int status) {
+  post_to_main([this, status] {
+    exit_status_ = status;
+    g_application_quit(G_APPLICATION(application_));
+  });
+}
+
+}  // namespace kelvo::gtk

@@ -1,0 +1,80 @@
+#pragma once
+// The GTK/WebKitGTK windows: one WebKitWebContext (persistent data, one web process for all
+// views), one window per label, commands and events between the pages and the dispatcher.
+// Every WindowShell call may come from any thread and is carried out on the main thread.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/call_sink.h"
+#include "platform/gtk/glib_holders.h"
+#include "platform/gtk/window_specs.h"
+#include "platform/services.h"
+#include "platform/window_shell.h"
+
+namespace kelvo::gtk {
+
+class GtkWindowShell : public WindowShell {
+ public:
+  // Call on the main thread after GTK is initialised. Links clicked in pages go to opener.
+  GtkWindowShell(GtkApplication* application, Opener& opener);
+  ~GtkWindowShell() override;
+
+  // Where page commands go; set before the first window is created.
+  void set_call_sink(CallSink sink) { calls_ = std::move(sink); }
+  // What happens when the user asks to close a window (the close itself is always refused).
+  void set_close_handler(std::function<void(const std::string& label)> handler) { on_close_ = std::move(handler); }
+
+  // Creates a hidden window from its description and loads its page.
+  Result<void> create_window(const WindowSpec& spec);
+
+  int exit_status() const { return exit_status_; }
+
+  std::vector<std::string> labels() override;
+  bool exists(const std::string& label) override;
+  Result<bool> is_visible(const std::string& label) override;
+  Result<bool> is_minimized(const std::string& label) override;
+  Result<void> show(const std::string& label) override;
+  Result<void> hide(const std::string& label) override;
+  Result<void> unminimize(const std::string& label) override;
+  Result<void> focus(const std::string& label) override;
+  Result<void> center(const std::string& label) override;
+  Result<void> set_fullscreen(const std::string& label, bool on) override;
+  Result<void> set_bounds(const std::string& label, const Rect& bounds) override;
+  Result<void> create_editor_window(std::size_t index) override;
+  Result<std::size_t> monitor_count() override;
+  Result<PointerPosition> pointer_position() override;
+  Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
+  void quit(int status) override;
+
+ private:
+  struct View {
+    WindowSpec spec;
+    GtkWindow* window = nullptr;
+    WebKitWebView* web = nullptr;
+  };
+
+  Result<View*> find(const std::string& label);
+  Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action);
+  Result<void> create_on_main(const WindowSpec& spec);
+  std::optional<std::string> label_of(WebKitWebView* web);
+  void emit_on_main(const std::string& event, const nlohmann::json& payload);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+
+  GtkApplication* application_;
+  Opener& opener_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<GdkPixbuf> icon_;
+  WebKitWebView* first_view_ = nullptr;
+  std::map<std::string, std::unique_ptr<View>> views_;  // main thread only
+  CallSink calls_;
+  std::function<void(const std::string&)> on_close_;
+  int exit_status_ = 0;
+};
+
+}  // namespace kelvo::gtk

@@ -1,0 +1,106 @@
+#include "platform/gtk/page_channel.h"
+
+#include <memory>
+
+#include "platform/gtk/page_addresses.h"
+
+namespace kelvo::gtk {
+namespace {
+
+struct Channel {
+  std::string label;
+  CallSink calls;
+  EventSink events;
+};
+
+std::optional<nlohmann::json> message_json(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(value));
+  auto parsed = nlohmann::json::parse(text.get(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+// Replies are built in a context of our own: the one a message arrives in belongs to WebKit and
+// is torn down behind our back, taking any value made in it along (a crash on the next unref).
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+struct ReplyHolder {
+  WebKitScriptMessageReply* reply;
+  ~ReplyHolder() { webkit_script_message_reply_unref(reply); }
+};
+
+void deliver(ReplyHolder& holder, const std::string& command, CommandReply answer) {
+  if (auto* json = std::get_if<nlohmann::json>(&answer)) {
+    // Sent as JSON text; the bridge parses it, so every JSON value arrives unchanged.
+    std::string text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));
+    webkit_script_message_reply_return_value(holder.reply, value.get());
+  } else if (auto* error = std::get_if<CommandError>(&answer)) {
+    webkit_script_message_reply_return_error_message(holder.reply, error->text.c_str());
+  } else {
+    std::string text = "Command " + command + " answers with raw bytes; call it with invokeBytes.";
+    webkit_script_message_reply_return_error_message(holder.reply, text.c_str());
+  }
+}
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  auto message = message_json(value);
+  if (!message || !message->contains("name") || !(*message)["name"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "Malformed command call.");
+    return TRUE;
+  }
+  CommandCall call;
+  call.name = (*message)["name"].get<std::string>();
+  call.window = channel->label;
+  if (auto args = message->find("args"); args != message->end() && !args->is_null()) call.args = *args;
+
+  auto holder = std::make_shared<ReplyHolder>(ReplyHolder{webkit_script_message_reply_ref(reply)});
+  std::string name = call.name;
+  channel->calls(std::move(call), answer_on_main(name, [holder, name](CommandReply answer) {
+                   deliver(*holder, name, std::move(answer));
+                 }));
+  return TRUE;
+}
+
+gboolean on_event(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*, gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  auto message = message_json(value);
+  if (!message) return TRUE;
+  auto event = message->find("event");
+  if (event == message->end() || !event->is_string()) return TRUE;
+  auto name = event->get<std::string>();
+  // Pages may talk to each other ("claim"); the native side's own events are not theirs to send.
+  if (!valid_event_name(name) || name == "view" || name == "shot" || name == "shot-end") return TRUE;
+  channel->events(name, message->value("payload", nlohmann::json()));
+  return TRUE;
+}
+
+}  // namespace
+
+GObjectPtr<WebKitUserContentManager> make_page_channel(const std::string& label, CallSink calls, EventSink events) {
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  auto* channel = new Channel{label, std::move(calls), std::move(events)};
+  g_object_set_data_full(G_OBJECT(manager.get()), "kelvo-channel", channel,
+                         [](gpointer p) { delete static_cast<Channel*>(p); });
+
+  std::string script = "window.__kelvoLabel = " + js_string(label) + ";";
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager.get(), user_script);
+  webkit_user_script_unref(user_script);
+
+  std::string command_signal = std::string("script-message-with-reply-received::") + kCommandHandler;
+  std::string event_signal = std::string("script-message-with-reply-received::") + kEventHandler;
+  g_signal_connect(manager.get(), command_signal.c_str(), G_CALLBACK(on_command), channel);
+  g_signal_connect(manager.get(), event_signal.c_str(), G_CALLBACK(on_event), channel);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kCommandHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), kEventHandler, nullptr);
+  return manager;
+}
+
+}  // namespace kelvo::gtk

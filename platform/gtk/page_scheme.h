@@ -1,0 +1,19 @@
+#pragma once
+// kelvo://app/: the embedded pages (with the pages' Content-Security-Policy and an explicit
+// Content-Type), and POST kelvo://app/ipc/NAME for commands with raw bodies or raw answers.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/call_sink.h"
+
+namespace kelvo::gtk {
+
+// The label of a view's window; nothing for a view that is not ours.
+using LabelOf = std::function<std::optional<std::string>(WebKitWebView*)>;
+
+void register_page_scheme(WebKitWebContext* context, CallSink calls, LabelOf label_of);
+
+}  // namespace kelvo::gtk

@@ -1,0 +1,392 @@
+"""End-to-end test session: the real program on a private X display and D-Bus session.
+
+A Session owns, in one temporary folder: an Xvfb display (a free number chosen by the
+server) with openbox, a private dbus-daemon with a fake notification server (more fake
+services can be added with start_fake), private HOME and XDG folders, GSETTINGS_BACKEND=memory,
+and a fake opener registered as the default for web addresses and folders. Helpers start
+$KELVO_BIN, find windows by title, send keys and clicks, read the clipboard, notifications and
+opened addresses, and take screenshots. KelvoTestCase gives each test a fresh Session.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KELVO_BIN = os.environ.get("KELVO_BIN", os.path.join(HERE, "..", "..", "build", "kelvo"))
+SOURCE_DIR = os.environ.get("KELVO_SOURCE_DIR", os.path.join(HERE, "..", ".."))
+PYTHON = "/usr/bin/python3"
+
+# What GTK needs from the system's data folders; everything else (installed applications in
+# particular) stays out of the session so that only the fake opener can be chosen.
+SYSTEM_DATA = ["glib-2.0", "icons", "themes", "mime", "fonts", "X11"]
+
+
+def wait_until(predicate, timeout=15.0, interval=0.1, what="condition"):
+    """Polls predicate until it returns something truthy; fails the test after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Session:
+    def __init__(self, bus=True, width=1280, height=800, hang_notifications=False):
+        self.bus = bus
+        self.width, self.height = width, height
+        self.hang_notifications = hang_notifications
+        self.root = tempfile.mkdtemp(prefix="kelvo-e2e-")
+        self.processes = []  # (name, Popen) we started, stopped in reverse order
+        self.kelvo = []  # Popen of every kelvo started
+        self.display = None
+        self.env = {}
+
+    # ----- setting up -------------------------------------------------------------------
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def start(self):
+        try:
+            self._make_folders()
+            self._start_display()
+            self._start_window_manager()
+            if self.bus:
+                self._start_bus()
+                self.start_fake(os.path.join(HERE, "fake_notifications.py"), self.path("notifications.jsonl"),
+                                *(["--hang"] if self.hang_notifications else []))
+            self._register_opener()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _make_folders(self):
+        for name in ["home", "config", "data", "cache", "tmp", "xdg-config-dirs", "share", "home/Pictures"]:
+            os.makedirs(self.path(name), exist_ok=True)
+        os.makedirs(self.path("runtime"), mode=0o700)
+        for name in SYSTEM_DATA:
+            if os.path.exists(os.path.join("/usr/share", name)):
+                os.symlink(os.path.join("/usr/share", name), self.path("share", name))
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.path("home"),
+            "USER": os.environ.get("USER", "root"),
+            "LANG": "C.UTF-8",
+            "XDG_CONFIG_HOME": self.path("config"),
+            "XDG_DATA_HOME": self.path("data"),
+            "XDG_CACHE_HOME": self.path("cache"),
+            "XDG_RUNTIME_DIR": self.path("runtime"),
+            "XDG_DATA_DIRS": self.path("share"),
+            "XDG_CONFIG_DIRS": self.path("xdg-config-dirs"),
+            "TMPDIR": self.path("tmp"),
+            "GSETTINGS_BACKEND": "memory",
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            "KELVO_TRACE": "1",
+            # Without a bus, point at one that does not exist (an unset address would let
+            # GLib start one of its own).
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + self.path("no-bus"),
+        }
+
+    def _spawn(self, name, argv, **kwargs):
+        with open(self.path(f"{name}.log"), "ab") as log:
+            process = subprocess.Popen(argv, env=self.env, stdout=kwargs.pop("stdout", log), stderr=log,
+                                       stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_fd,))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def _start_window_manager(self):
+        self._spawn("openbox", ["openbox", "--sm-disable"])
+        wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+                   what="openbox")
+
+    def _start_bus(self):
+        address = "unix:path=" + self.path("bus")
+        config = self.path("session.conf")
+        with open(config, "w") as f:
+            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        self._spawn("dbus", ["dbus-daemon", "--nofork", "--nosyslog", f"--config-file={config}"])
+        wait_until(lambda: os.path.exists(self.path("bus")), what="the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_fake(self, script, *args):
+        """Starts a fake service written in python3-gi; it prints "ready" once it serves."""
+        name = os.path.splitext(os.path.basename(script))[0]
+        process = self._spawn(name, [PYTHON, script, *args], stdout=subprocess.PIPE)
+        line = process.stdout.readline()
+        if b"ready" not in line:
+            raise RuntimeError(f"{name} did not start: " + self.log(name))
+        return process
+
+    def _register_opener(self):
+        apps = self.path("data", "applications")
+        os.makedirs(apps, exist_ok=True)
+        opener = os.path.join(HERE, "fake_opener.py")
+        with open(os.path.join(apps, "kelvo-test-opener.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
+                    f"Exec={PYTHON} {opener} {self.path('opened.txt')} %u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n"
+                    "NoDisplay=true\n")
+        with open(self.path("config", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n")
+            for kind in ["x-scheme-handler/http", "x-scheme-handler/https", "inode/directory"]:
+                f.write(f"{kind}=kelvo-test-opener.desktop\n")
+
+    # ----- tearing down -----------------------------------------------------------------
+
+    def stop(self):
+        for process in self.kelvo:
+            self._end(process)
+        for _name, process in reversed(self.processes):
+            self._end(process)
+        self.processes.clear()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    @staticmethod
+    def _end(process):
+        if process.stdout:
+            process.stdout.close()
+        if process.poll() is not None:
+            return
+        try:
+            # Each was started in its own session: its group holds its helpers (WebKit's
+            # processes, for the program).
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=5)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+
+    def log(self, name):
+        try:
+            with open(self.path(f"{name}.log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    # ----- the program ------------------------------------------------------------------
+
+    def start_kelvo(self, *args, env=None):
+        """Starts the program in the background; its output goes to kelvo.log."""
+        with open(self.path("kelvo.log"), "ab") as log:
+            process = subprocess.Popen([KELVO_BIN, *args], env={**self.env, **(env or {})}, stdout=log, stderr=log,
+                                       stdin=subprocess.DEVNULL, start_new_session=True, cwd=self.path("home"))
+        self.kelvo.append(process)
+        return process
+
+    def stop_kelvo(self):
+        """Ends every copy of the program started so far and forgets its log."""
+        for process in self.kelvo:
+            self._end(process)
+        self.kelvo.clear()
+        if os.path.exists(self.path("kelvo.log")):
+            os.rename(self.path("kelvo.log"), self.path(f"kelvo-{time.monotonic_ns()}.log"))
+
+    def run_kelvo(self, *args, timeout=40):
+        """Runs the program to its end (a second start) and returns its exit status."""
+        process = self.start_kelvo(*args)
+        return process.wait(timeout=timeout)
+
+    def trace(self):
+        """The program's call trace: "kelvo: NAME from LABEL" and "kelvo: NAME -> ANSWER" lines."""
+        return [line for line in self.log("kelvo").splitlines() if line.startswith("kelvo: ")]
+
+    def wait_for_call(self, name, window=None, timeout=30):
+        """Waits until a page has called a command (optionally from one window)."""
+        wanted = f"kelvo: {name} from {window}" if window else None
+        return wait_until(lambda: any((line == wanted) if wanted else line.startswith(f"kelvo: {name} from ")
+                                      for line in self.trace()),
+                          timeout=timeout, what=f"a call of {name}")
+
+    def answers(self, name):
+        """Every answer the program gave to a command, as text (JSON or "error: ...")."""
+        prefix = f"kelvo: {name} -> "
+        return [line[len(prefix):] for line in self.trace() if line.startswith(prefix)]
+
+    def wait_ready(self, timeout=30):
+        """Start-up is over once both app pages have loaded and asked for the state report."""
+        self.wait_for_call("get_state", "main", timeout)
+        self.wait_for_call("get_state", "about", timeout)
+
+    def settings_path(self):
+        return self.path("config", "com.maelwick.kelvo", "settings.json")
+
+    def write_settings(self, text):
+        os.makedirs(os.path.dirname(self.settings_path()), exist_ok=True)
+        with open(self.settings_path(), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def crash_log(self):
+        try:
+            with open(self.path("tmp", "kelvo-error.log"), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    # ----- the display ------------------------------------------------------------------
+
+    def run(self, argv, check=True, timeout=20):
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{argv[0]} failed: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode(errors="replace")
+
+    def windows(self, title, visible=True):
+        """Ids of windows whose title is exactly title (visible ones only, by default)."""
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
+        return [int(w) for w in self.run(argv, check=False).split()]
+
+    def wait_for_window(self, title, timeout=30):
+        return wait_until(lambda: self.windows(title), timeout=timeout, what=f'a visible window "{title}"')[0]
+
+    def wait_no_window(self, title, timeout=20):
+        wait_until(lambda: not self.windows(title), timeout=timeout, what=f'no visible window "{title}"')
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window's client area in root coordinates."""
+        # xwininfo's absolute corner is exact; xdotool's counts the frame twice under openbox.
+        info = self.run(["xwininfo", "-id", str(window)])
+
+        def field(name):
+            return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+
+        return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        time.sleep(0.2)  # let the page see the pointer arrive before the press
+        self.run(["xdotool", "click", str(button)])
+
+    def click_in(self, window, x, y):
+        """Clicks at (x, y) inside a window's client area."""
+        wx, wy, _w, _h = self.geometry(window)
+        self.click(wx + x, wy + y)
+
+    def activate(self, window):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+
+    def key(self, *keys, window=None):
+        if window is not None:
+            self.activate(window)
+        self.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def press_control(self, window, n):
+        """Presses the n-th control of a page in keyboard order (1 is the first): a click in the
+        page's top corner, before every control, is where Tab starts from. Layout changes do
+        not move a control in this order."""
+        self.activate(window)
+        self.click_in(window, 6, 6)
+        self.run(["xdotool", "key", "--delay", "80"] + ["Tab"] * n + ["Return"])
+
+    def close(self, window):
+        """Asks the window manager to close a window, as Alt+F4 does."""
+        self.key("alt+F4", window=window)
+
+    def clipboard(self, target="image/png"):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=self.env,
+                                capture_output=True, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path])
+        return path
+
+    # ----- fakes ------------------------------------------------------------------------
+
+    def notifications(self):
+        try:
+            with open(self.path("notifications.jsonl"), encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def opened(self):
+        try:
+            with open(self.path("opened.txt"), encoding="utf-8") as f:
+                return [line.rstrip("\n") for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+
+class KelvoTestCase(unittest.TestCase):
+    """Gives each test a fresh session in self.s; shows the program's log when a test fails."""
+
+    session_options = {}
+
+    def setUp(self):
+        self.s = Session(**self.session_options).start()
+        self.addCleanup(self._finish)
+
+    def _finish(self):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = result is not None and any(getattr(test, "test_case", test) is self
+                                            for test, _ in result.failures + result.errors)
+        if failed:
+            sys.stderr.write(f"\n--- kelvo.log of {self.id()} ---\n{self.s.log('kelvo')}\n")
+            crash = self.s.crash_log()
+            if crash:
+                sys.stderr.write(f"--- kelvo-error.log ---\n{crash}\n")
+        self.s.stop()
+
+    def fresh_session(self):
+        """Replaces the session with a new one (for cases that must not share a display or bus)."""
+        self.s.stop()
+        self.s = Session(**self.session_options).start()
+
+    def start_ready(self, *args):
+        """Starts the program and waits until its pages are up."""
+        process = self.s.start_kelvo(*args)
+        self.s.wait_ready()
+        return process
+
+    def assertAlive(self, process):
+        self.assertIsNone(process.poll(), "the program ended:\n" + self.s.log("kelvo"))
+
+
+def main():
+    unittest.main(verbosity=2)

@@ -1,0 +1,60 @@
+"""Start-up: hidden or shown, and one running copy however often the program is started."""
+import time
+
+from harness import KelvoTestCase, main, wait_until
+
+
+class StartUp(KelvoTestCase):
+    def test_starts_showing_the_app_window_only(self):
+        process = self.start_ready()
+        main_window = self.s.wait_for_window("Kelvo")
+        _x, _y, width, height = self.s.geometry(main_window)
+        self.assertEqual((width, height), (520, 560))
+        self.assertEqual(self.s.windows("About Kelvo"), [])
+        self.assertAlive(process)
+
+    def test_hidden_start_shows_no_window(self):
+        process = self.start_ready("--hidden")
+        time.sleep(1)  # a window shown late would appear now
+        self.assertEqual(self.s.windows("Kelvo"), [])
+        self.assertEqual(self.s.windows("About Kelvo"), [])
+        self.assertAlive(process)
+
+    def test_hidden_counts_only_when_written_exactly(self):
+        self.start_ready("--HIDDEN", "--hidden=1")
+        self.s.wait_for_window("Kelvo")
+
+
+class SecondStart(KelvoTestCase):
+    def second_start_shows_main(self):
+        first = self.start_ready("--hidden")
+        # Its own arguments do not matter: even "--hidden" brings the running copy forward.
+        self.assertEqual(self.s.run_kelvo("--hidden"), 0)
+        self.s.wait_for_window("Kelvo")
+        self.assertAlive(first)
+        self.assertEqual(len(self.s.windows("Kelvo")), 1)
+        self.assertEqual([p for p in self.s.kelvo if p.poll() is None], [first])
+        # The running copy tells its page to show the start view.
+        wait_until(lambda: self.s.answers("get_state").__len__() >= 1, what="the state report")
+
+    def test_with_a_session_bus(self):
+        self.second_start_shows_main()
+
+    def test_second_start_restores_a_minimized_window(self):
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        self.s.run(["xdotool", "windowminimize", "--sync", str(window)])
+        self.s.wait_no_window("Kelvo")
+        self.assertEqual(self.s.run_kelvo(), 0)
+        self.s.wait_for_window("Kelvo")
+
+
+class SecondStartWithoutBus(KelvoTestCase):
+    session_options = {"bus": False}
+
+    def test_without_a_session_bus(self):
+        SecondStart.second_start_shows_main(self)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,69 @@
+"""The app and About windows: closing hides, About centres and shows, Escape hides it."""
+import time
+
+from harness import KelvoTestCase, main, wait_until
+
+# The start page's buttons in keyboard order: "Take a screenshot", "Options", "About", "Help".
+ABOUT = 3
+
+
+def centre(geometry):
+    x, y, w, h = geometry
+    return x + w / 2, y + h / 2
+
+
+class CloseHides(KelvoTestCase):
+    def test_closing_main_hides_it_and_a_second_start_brings_it_back_unchanged(self):
+        process = self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        self.s.run(["xdotool", "windowmove", "--sync", str(window), "40", "60"])
+        before = self.s.geometry(window)
+        self.s.close(window)
+        self.s.wait_no_window("Kelvo")
+        time.sleep(0.5)
+        self.assertAlive(process)
+        self.assertEqual(self.s.run_kelvo(), 0)
+        self.assertEqual(self.s.wait_for_window("Kelvo"), window)  # the same window, not a new one
+        self.assertEqual(self.s.geometry(window), before)
+
+
+class AboutWindow(KelvoTestCase):
+    def open_about(self, main_window):
+        self.s.press_control(main_window, ABOUT)
+        return self.s.wait_for_window("About Kelvo")
+
+    def assert_centred(self, about):
+        x, y = centre(self.s.geometry(about))
+        # The client area is centred with its frame, so allow for the title bar.
+        self.assertAlmostEqual(x, self.s.width / 2, delta=4)
+        self.assertAlmostEqual(y, self.s.height / 2, delta=20)
+
+    def test_about_is_centred_shown_and_escape_hides_it(self):
+        self.start_ready()
+        main_window = self.s.wait_for_window("Kelvo")
+        about = self.open_about(main_window)
+        _x, _y, width, height = self.s.geometry(about)
+        self.assertEqual((width, height), (380, 400))
+        self.assert_centred(about)
+        self.assertEqual(self.s.windows("Kelvo"), [main_window])  # the app window stays
+
+        self.s.key("Escape", window=about)
+        self.s.wait_no_window("About Kelvo")
+        self.assertEqual(self.s.windows("Kelvo"), [main_window])
+        self.s.wait_for_call("hide_window", "about")
+
+    def test_about_again_after_a_move_comes_back_centred_and_alone(self):
+        self.start_ready()
+        main_window = self.s.wait_for_window("Kelvo")
+        about = self.open_about(main_window)
+        self.s.run(["xdotool", "windowmove", "--sync", str(about), "10", "10"])
+        wait_until(lambda: self.s.geometry(about)[0] < 100, what="the moved About window")
+        self.open_about(main_window)
+        wait_until(lambda: abs(centre(self.s.geometry(about))[0] - self.s.width / 2) <= 4,
+                   what="the About window back in the centre")
+        self.assert_centred(about)
+        self.assertEqual(len(self.s.windows("About Kelvo")), 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,106 @@
+#include "hotkeys/on_hotkey.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "hotkeys/apply_hotkeys.h"
+#include "platform/fake/fake_app.h"
+#include "tests/unit/temp_folder.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Shortcut kShot{kAlt | kShift, "X"};
+const Shortcut kFull{kShift, "PrintScreen"};
+
+// One 4×4 monitor, the default shortcuts registered and their presses routed to on_hotkey,
+// as start-up wires them; pictures are saved under a fresh temporary folder.
+class OnHotkey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p().folders.pictures = pictures_.path().string();
+    p().screens.screens = {FakeScreenCapture::solid(0, 0, 4, 4, {10, 20, 30, 255})};
+    route_hotkeys(f_.app);
+    apply_hotkeys(f_.app, Settings{});
+  }
+  FakePlatform& p() { return f_.platform; }
+  int shots() {
+    int n = 0;
+    for (auto& [event, payload] : p().windows.events) n += event == "shot";
+    return n;
+  }
+  std::size_t saved_files() {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(pictures_.path(), ec); !ec && it != fs::recursive_directory_iterator();
+         ++it)
+      n += it->is_regular_file();
+    return n;
+  }
+
+  testing::TempFolder pictures_;
+  FakeApp f_;
+};
+
+TEST_F(OnHotkey, ThePressesStartAShotOrASaveAndReleasesDoNothing) {
+  p().hotkeys.press(kShot, false);
+  p().hotkeys.press(kFull, false);
+  EXPECT_EQ(shots(), 0);
+  EXPECT_EQ(saved_files(), 0u);
+
+  p().hotkeys.press(kShot);
+  EXPECT_EQ(shots(), 1);
+  EXPECT_EQ(saved_files(), 0u);
+
+  p().hotkeys.press(kFull);
+  EXPECT_EQ(saved_files(), 1u);
+  EXPECT_EQ(shots(), 1);
+  EXPECT_FALSE(f_.app.shared.busy);
+}
+
+TEST_F(OnHotkey, APressWhileBusyIsDroppedSilently) {
+  // A capture, a save or the save dialog is under way (or a first press's thread still runs).
+  f_.app.shared.busy = true;
+  p().hotkeys.press(kShot);
+  p().hotkeys.press(kFull);
+  EXPECT_EQ(shots(), 0);
+  EXPECT_EQ(saved_files(), 0u);
+  EXPECT_TRUE(p().notifier.shown.empty());
+}
+
+TEST_F(OnHotkey, WithEditorsShowingOnlyTheFullScreenShortcutActs) {
+  p().hotkeys.press(kShot);
+  ASSERT_EQ(shots(), 1);
+  p().windows.window("overlay-0").visible = true;
+  p().hotkeys.press(kShot);
+  EXPECT_EQ(shots(), 1);
+  p().hotkeys.press(kFull);
+  EXPECT_EQ(saved_files(), 1u);
+}
+
+TEST_F(OnHotkey, PausedOrPoisonedShortcutsDoNothing) {
+  pause_hotkeys(f_.app, true);
+  p().hotkeys.press(kShot);
+  EXPECT_EQ(shots(), 0);
+  pause_hotkeys(f_.app, false);
+  p().hotkeys.press(kShot);
+  EXPECT_EQ(shots(), 1);
+
+  on_hotkey(f_.app, Shortcut{kCtrl, "X"}, true);  // not one of ours
+  EXPECT_EQ(shots(), 1);
+
+  EXPECT_THROW((void)f_.app.shared.hotkeys.with_locked([](RegisteredHotkeys&) { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  p().windows.window("overlay-0").visible = false;
+  p().hotkeys.press(kShot);
+  p().hotkeys.press(kFull);
+  EXPECT_EQ(shots(), 1);
+  EXPECT_EQ(saved_files(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvo

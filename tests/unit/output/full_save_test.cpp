@@ -1,0 +1,219 @@
+#include "output/full_save.h"
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "output/picture_file.h"
+#include "platform/fake/fake_app.h"
+#include "tests/unit/output/decoded_picture.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::decode_picture;
+using testing_support::jpeg_first_quantizer;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "kelvo-test-XXXXXX").string();
+    path = mkdtemp(templ.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (fs::exists(dir))
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Two monitors side by side, the right one shorter, in two colours; pictures in ~/Pictures.
+struct Scene {
+  TempDir home;
+  FakeApp f;
+  fs::path folder;
+
+  Scene() {
+    f.platform.folders.pictures = (home.path / "Pictures").string();
+    folder = home.path / "Pictures" / "Kelvo";
+    f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 40, 30, {200, 10, 10, 0}),
+                                  FakeScreenCapture::solid(40, 0, 20, 10, {10, 10, 200, 0})};
+  }
+
+  void set(std::function<void(Settings&)> change) {
+    (void)f.app.shared.settings.with_locked([&](Settings& s) { change(s); });
+  }
+
+  // An open shot with a visible editor window, as a screenshot in progress leaves it.
+  void open_shot() {
+    (void)f.app.shared.current_shot.with_locked([](CurrentShot& s) { s.pictures = std::vector<ScreenPicture>(1); });
+    f.platform.windows.windows["overlay-0"].visible = true;
+  }
+  bool shot_open() {
+    return *f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures.has_value(); }) &&
+           f.platform.windows.window("overlay-0").visible;
+  }
+};
+
+struct FullSave : ::testing::Test, Scene {};
+
+TEST_F(FullSave, SavesTheMonitorUnderThePointerAsPng) {
+  f.platform.windows.pointer = PointerPosition{45, 5};
+  open_shot();
+  start_full_save(f.app);
+
+  const fs::path file = folder / "Kelvo 2026-12-14 09-05-07.png";
+  ASSERT_EQ(files_in(folder), std::vector<std::string>{file.filename().string()});
+  auto picture = decode_picture(read_file(file));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(20u, 10u));
+  for (std::size_t i = 0; i < picture->rgba.size(); i += 4)
+    ASSERT_EQ(std::vector<uint8_t>(picture->rgba.begin() + i, picture->rgba.begin() + i + 4),
+              (std::vector<uint8_t>{10, 10, 200, 255}));
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + file.string()});
+  EXPECT_FALSE(f.app.shared.busy);
+  EXPECT_TRUE(shot_open()) << "a successful save leaves an open editor alone";
+}
+
+TEST_F(FullSave, FallsBackToTheFirstMonitor) {
+  // Below the short right monitor (on none), and with no pointer at all.
+  for (std::optional<PointerPosition> pointer : {std::optional(PointerPosition{50, 20}), std::optional<PointerPosition>()}) {
+    f.platform.windows.pointer = pointer;
+    fs::remove_all(folder);
+    start_full_save(f.app);
+    auto files = files_in(folder);
+    ASSERT_EQ(files.size(), 1u);
+    auto picture = decode_picture(read_file(folder / files[0]));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(40u, 30u));
+  }
+}
+
+TEST_F(FullSave, JpegFollowsFormatAndQualityRule) {
+  for (int quality : {0, 50}) {
+    set([&](Settings& s) {
+      s.format = "jpg";
+      s.quality = uint8_t(quality);
+    });
+    fs::remove_all(folder);
+    start_full_save(f.app);
+    const auto bytes = read_file(folder / "Kelvo 2026-12-14 09-05-07.jpg");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(jpeg_first_quantizer(bytes), quality == 0 ? 255 : 16) << "quality 0 is written as 1";
+    auto picture = decode_picture(bytes);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->has_alpha);
+  }
+}
+
+TEST_F(FullSave, SavesInTheSameSecondGetNumberedNames) {
+  set([](Settings& s) { s.notifications = false; });
+  start_full_save(f.app);
+  start_full_save(f.app);
+  start_full_save(f.app);
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"Kelvo 2026-12-14 09-05-07 (2).png",
+                                                        "Kelvo 2026-12-14 09-05-07 (3).png",
+                                                        "Kelvo 2026-12-14 09-05-07.png"}));
+  EXPECT_TRUE(f.platform.notifier.shown.empty()) << "success is quiet with notifications off";
+}
+
+TEST_F(FullSave, DropsThePressWhileBusy) {
+  f.app.shared.busy = true;
+  start_full_save(f.app);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+  EXPECT_TRUE(f.app.shared.busy) << "the flag belongs to whoever holds it";
+}
+
+TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
+  const fs::path blocker = home.path / "a-file";
+  std::ofstream(blocker) << "x";
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> setup;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no monitor", [](Scene& t) { t.f.platform.screens.screens.clear(); }, "No monitor found."},
+      {"capture fails", [](Scene& t) { t.f.platform.screens.screens[0].picture = fail("GetImage failed"); },
+       "GetImage failed"},
+      {"no home", [](Scene& t) { t.f.platform.folders.pictures.reset(); }, "unknown path"},
+      {"folder under a file",
+       [&](Scene& t) { t.set([&](Settings& s) { s.folder = (blocker / "shots").string(); }); },
+       "Cannot create " + (blocker / "shots").string() + ": Not a directory"},
+      {"short picture",
+       [](Scene& t) {
+         t.f.platform.screens.screens[0].picture->pixels.resize(40 * 30 * 4 - 1);
+         t.f.platform.windows.pointer = PointerPosition{1, 1};
+       },
+       "The picture is incomplete."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Scene t;
+    t.set([](Settings& s) { s.notifications = false; });
+    t.open_shot();
+    k.setup(t);
+    start_full_save(t.f.app);
+    EXPECT_EQ(t.f.platform.notifier.bodies(), std::vector<std::string>{"Could not take the screenshot. " + k.text});
+    EXPECT_FALSE(t.shot_open());
+    ASSERT_FALSE(t.f.platform.windows.events.empty());
+    EXPECT_EQ(t.f.platform.windows.events.back().first, "shot-end");
+    EXPECT_TRUE(files_in(t.folder).empty());
+    EXPECT_FALSE(t.f.app.shared.busy);
+  }
+}
+
+TEST(WriteNewFile, TakesTheNextNameWhenTheFileAppearedMeanwhile) {
+  TempDir dir;
+  const fs::path taken = dir.path / "shot.png";
+  std::ofstream(taken) << "someone else's";
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  auto written = write_new_file(taken.string(), bytes, [&] { return (dir.path / "shot (2).png").string(); });
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, (dir.path / "shot (2).png").string());
+  EXPECT_EQ(read_file(*written), bytes);
+  EXPECT_EQ(read_file(taken), (std::vector<uint8_t>{'s', 'o', 'm', 'e', 'o', 'n', 'e', ' ', 'e', 'l', 's', 'e', '\'', 's'}));
+}
+
+TEST(WriteNewFile, AFailedWriteLeavesNoPartialFile) {
+  TempDir dir;
+  const fs::path path = dir.path / "big.png";
+  // A file-size limit makes the write fail part way, as a full disk would.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto written = write_new_file(path.string(), std::vector<uint8_t>(100000, 7), [] { return std::string(); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "File too large");
+  EXPECT_FALSE(fs::exists(path));
+
+  // A file that exists beforehand is never written over nor removed.
+  std::ofstream(path) << "keep";
+  auto refused = write_new_file(path.string(), std::vector<uint8_t>{1}, [&] { return path.string(); });
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(read_file(path).size(), 4u);
+}
+
+}  // namespace
+}  // namespace kelvo
