@@ -38,7 +38,7 @@ class Screen:
 
 
 def pss_kib(root_pid):
-    """Pss of a process and all its descendants, in KiB."""
+    """Pss in KiB of a process and each of its descendants, by process name."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -48,18 +48,25 @@ def pss_kib(root_pid):
                 children.setdefault(ppid, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    total, todo = 0, [root_pid]
+    found, todo = {}, [root_pid]
     while todo:
         pid = todo.pop()
         todo.extend(children.get(pid, []))
         try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        found[name] = found.get(name, 0) + int(line.split()[1])
         except OSError:
             pass
-    return total
+    return found
+
+
+def mib(found):
+    return f"{sum(found.values()) / 1024:.0f} MiB (" + ", ".join(
+        f"{name} {kib / 1024:.0f}" for name, kib in sorted(found.items())) + ")"
 
 
 def median_ms(values):
@@ -126,9 +133,9 @@ def main():
             close()
         time.sleep(5)
         after = pss_kib(kelvo.pid)
-        growth = (after - idle) / idle * 100
-        print(f"idle Pss of Kelvo + WebKit: {idle / 1024:.0f} MiB; after {shots} more shots: {after / 1024:.0f} MiB "
-              f"({growth:+.1f} %); goal <= 200 MiB, <= 5 % growth")
+        growth = (sum(after.values()) - sum(idle.values())) / sum(idle.values()) * 100
+        print(f"idle Pss of Kelvo + WebKit: {mib(idle)}")
+        print(f"after {shots} more shots: {mib(after)}, {growth:+.1f} %; goal <= 200 MiB idle, <= 5 % growth")
     finally:
         session.stop()
 
