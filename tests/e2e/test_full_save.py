@@ -132,7 +132,6 @@ class FullSave(KelvoTestCase):
         width, height, pixels = rgb_pixels(path)
         self.assertEqual((width, height), (WIDTH, HEIGHT))
 
-    @unittest.skip("the editor's web process currently ends when its page receives the shot's pixels")
     def test_saving_while_the_editor_is_open_keeps_the_editor(self):
         process = self.start()
         self.s.key("alt+shift+x")
