@@ -298,9 +298,11 @@ class Session:
         return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
 
     def click(self, x, y, button=1):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # No --sync: it waits for a motion that never comes when the pointer is already there.
+        self.run(["xdotool", "mousemove", str(x), str(y)])
         time.sleep(0.2)  # let the page see the pointer arrive before the press
         self.run(["xdotool", "click", str(button)])
+        time.sleep(0.2)  # and handle the press before whatever input comes next
 
     def click_in(self, window, x, y):
         """Clicks at (x, y) inside a window's client area."""
