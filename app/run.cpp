@@ -1,4 +1,6 @@
 // The program's spine on GTK: single instance, services, the setup steps, the event loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,21 +131,20 @@ struct Program {
     notifier = std::make_unique<gtk::DbusNotifier>();
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
 
-    // S1, S2: start with the session ("--hidden"), and global shortcuts that report presses
-    // only (on the shortcut thread; on_hotkey just compares and starts a thread).
+    // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
+    // connection and thread; presses are routed to on_hotkey once the state exists).
     autostart = std::make_unique<XdgAutostart>(folders.config_dir(), program_path(args.at(0)));
     auto service = X11HotkeyService::connect();
     if (!service) return fail(service.error());
     hotkeys = std::move(*service);
-    hotkeys->set_handler([this](const Shortcut& shortcut, bool pressed) {
-      if (pressed && app) on_hotkey(*app, shortcut, true);
-    });
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
-    // S5: which shortcuts worked is kept in the shared state; nothing to do with it here.
+    // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
+    // is kept in the shared state; nothing to do with it here.
+    route_hotkeys(a);
     (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.
     bool trace = g_getenv("KELVO_TRACE") != nullptr;
@@ -191,6 +192,11 @@ void on_activate(GApplication*, gpointer data) {
 
 int run(int argc, char** argv) {
   install_crash_hooks();
+  // Screenshots are allocated and freed tens of megabytes at a time on several threads.
+  // glibc's adaptive threshold soon serves such blocks from thread arenas that never shrink
+  // (the program grew by a picture every shot or two); a fixed threshold keeps each picture
+  // in its own mapping, returned to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // WebKit's DMA-BUF renderer leaves views blank where the X server has no usable GPU buffers
   // (virtual displays, some proprietary drivers); shared-memory rendering works everywhere.
   // A user who sets the variable keeps their choice.

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include <turbojpeg.h>
 
+#include "output/jpeg_bands.h"
+
 namespace kelvo {
+
+constexpr uint32_t kBandsFrom = 256;
 
 int jpeg_quality(int setting) { return std::clamp(setting, 1, 100); }
 
@@ -14,6 +19,11 @@ Result<std::vector<uint8_t>> encode_jpeg(std::span<const uint8_t> rgba, uint32_t
   // TurboJPEG takes sizes and the pitch as int, and JPEG itself stops at 65535 pixels a side.
   if (width > 65535 || height > 65535) return fail("The picture is too large for JPEG.");
   if (rgba.size() < std::size_t(width) * height * 4) return fail("The picture is incomplete.");
+
+  // Large pictures are encoded in two bands on two cores; small ones are not worth a thread.
+  if (height >= kBandsFrom && std::thread::hardware_concurrency() >= 2) {
+    if (auto bands = jpeg_in_two_bands(rgba, width, height, jpeg_quality(quality))) return std::move(*bands);
+  }
 
   tjhandle handle = tjInitCompress();
   if (!handle) return fail(std::string("JPEG encoder: ") + tjGetErrorStr2(nullptr));

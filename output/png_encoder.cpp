@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include <libdeflate.h>
 
+#include "output/zlib_stream.h"
+#include "platform/huge_pages.h"
+
 namespace kelvo {
 namespace {
 
-// On screen content with the Up filter, level 1 gives files as small as levels 2 to 6 (within
-// a few per cent) in half the time of level 6. Up suits screens (long vertical runs) and
-// costs one subtraction per byte.
-constexpr int kDeflateLevel = 1;
+// Up suits screens (long vertical runs) and costs one subtraction per byte; with it the
+// fastest deflate level gives files as small as levels 2 to 6 within a few per cent.
 constexpr uint8_t kFilterUp = 2;
 // PNG chunk lengths must stay below 2^31; split the picture data well under that.
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
@@ -32,10 +32,6 @@ void put_chunk(std::vector<uint8_t>& out, std::string_view type, std::span<const
   // The CRC covers the type and the data.
   put_u32(out, libdeflate_crc32(0, out.data() + type_at, out.size() - type_at));
 }
-
-struct CompressorFree {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
 
 // dst = row - above, bytewise, 16 bytes at a time.
 void subtract_rows(const uint8_t* row, const uint8_t* above, uint8_t* dst, std::size_t n) {
@@ -67,8 +63,9 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
   // Each row: its filter byte, then the difference to the row above (zero above the first).
   // Left uninitialised: every byte is written below (zeroing 33 MB would cost milliseconds).
   const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_size);
-  auto filtered = std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes);
-  uint8_t* dst = filtered.get();
+  ScratchBuffer filtered(filtered_bytes);
+  if (!filtered.data()) return fail("Out of memory while encoding the PNG picture.");
+  uint8_t* dst = filtered.data();
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = rgba.data() + std::size_t(y) * stride;
     *dst++ = kFilterUp;
@@ -80,14 +77,9 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
     dst += stride;
   }
 
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) return fail("Out of memory while encoding the PNG picture.");
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
-  auto compressed = std::make_unique_for_overwrite<uint8_t[]>(bound);
-  const std::size_t compressed_size =
-      libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, compressed.get(), bound);
-  if (compressed_size == 0) return fail("The PNG picture could not be compressed.");
-  filtered.reset();
+  auto compressed = zlib_stream(std::span<const uint8_t>(filtered.data(), filtered_bytes));
+  if (!compressed) return fail(compressed.error());
+  const std::size_t compressed_size = compressed->size();
 
   std::vector<uint8_t> out;
   out.reserve(compressed_size + 64 + compressed_size / kMaxChunk * 12);
@@ -102,7 +94,7 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
 
   for (std::size_t at = 0; at < compressed_size; at += kMaxChunk) {
     const std::size_t n = std::min(kMaxChunk, compressed_size - at);
-    put_chunk(out, "IDAT", std::span<const uint8_t>(compressed.get() + at, n));
+    put_chunk(out, "IDAT", std::span<const uint8_t>(compressed->data() + at, n));
   }
   put_chunk(out, "IEND", {});
   return out;

@@ -1,11 +1,13 @@
 // Loaded by WebKit into the pages' web process. It gives page script one function,
 //   kelvoBytes(name, resolve, reject)
 // that asks the program for a raw-bytes answer ("shot_pixels") over a user message and
-// receives it as a memfd, mapped and handed to the page as an ArrayBuffer without a copy.
+// receives it as a memfd, read straight into the ArrayBuffer the page gets.
 // Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
@@ -21,10 +23,6 @@ struct Pending {
   JSCValue* reject;
 };
 
-struct Mapping {
-  void* data;
-  gsize size;
-};
 
 void settle(Pending* pending, JSCValue* with, bool ok) {
   JSCValue* fn = ok ? pending->resolve : pending->reject;
@@ -41,10 +39,22 @@ void reject_text(Pending* pending, const char* text) {
   g_object_unref(value);
 }
 
-void unmap(gpointer user_data) {
-  auto* m = static_cast<Mapping*>(user_data);
-  munmap(m->data, m->size);
-  delete m;
+// JavaScriptCore keeps array memory in its own cage, so the bytes are read from the memfd
+// straight into a buffer that the engine allocated: one copy, no streaming.
+JSCValue* read_into_buffer(JSCContext* context, int fd, gsize size) {
+  JSCValue* bytes = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  gsize length = 0;
+  auto* data = static_cast<uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
+  gsize done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd, data + done, length - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += gsize(n);
+  }
+  JSCValue* buffer = done == length ? jsc_value_typed_array_get_buffer(bytes) : nullptr;
+  g_object_unref(bytes);
+  return buffer;
 }
 
 // The program answers "bytes" with the picture in a memfd, or "error" with the text.
@@ -72,24 +82,11 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   JSCContext* context = jsc_value_get_context(pending->resolve);
   GUnixFDList* fds = webkit_user_message_get_fd_list(answer);
   int fd = fds ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
-    reject_text(pending, "The screenshot is gone.");
-    g_object_unref(answer);
-    return;
-  }
-  gsize size = gsize(st.st_size);
-  JSCValue* buffer = nullptr;
-  if (size == 0) {
-    buffer = jsc_context_evaluate(context, "new ArrayBuffer(0)", -1);
-  } else {
-    // A private mapping: the page may write into its copy; the program's stays as it is.
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    if (data != MAP_FAILED) buffer = jsc_value_new_array_buffer(context, data, size, unmap, new Mapping{data, size});
-  }
-  close(fd);
   g_object_unref(answer);
+  struct stat st {};
+  JSCValue* buffer = nullptr;
+  if (fd >= 0 && fstat(fd, &st) == 0) buffer = read_into_buffer(context, fd, gsize(st.st_size));
+  if (fd >= 0) close(fd);
   if (!buffer) {
     reject_text(pending, "Cannot read the screenshot.");
     return;

@@ -298,9 +298,11 @@ class Session:
         return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
 
     def click(self, x, y, button=1):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # No --sync: it waits for a motion that never comes when the pointer is already there.
+        self.run(["xdotool", "mousemove", str(x), str(y)])
         time.sleep(0.2)  # let the page see the pointer arrive before the press
         self.run(["xdotool", "click", str(button)])
+        time.sleep(0.2)  # and handle the press before whatever input comes next
 
     def click_in(self, window, x, y):
         """Clicks at (x, y) inside a window's client area."""
@@ -314,6 +316,14 @@ class Session:
         if window is not None:
             self.activate(window)
         self.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def press_control(self, window, n):
+        """Presses the n-th control of a page in keyboard order (1 is the first): a click in the
+        page's top corner, before every control, is where Tab starts from. Layout changes do
+        not move a control in this order."""
+        self.activate(window)
+        self.click_in(window, 6, 6)
+        self.run(["xdotool", "key", "--delay", "80"] + ["Tab"] * n + ["Return"])
 
     def close(self, window):
         """Asks the window manager to close a window, as Alt+F4 does."""

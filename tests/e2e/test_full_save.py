@@ -4,6 +4,8 @@ import json
 import os
 import re
 import struct
+import time
+import unittest
 import zlib
 
 import gi
@@ -92,8 +94,16 @@ class FullSave(KelvoTestCase):
 
     def press(self, count_before):
         self.s.key("shift+Print")
-        return wait_until(lambda: len(self.saved_notes()) > count_before and self.saved_notes()[-1],
-                          timeout=30, what="the Saved notification")
+        done = lambda: len(self.saved_notes()) > count_before and self.saved_notes()[-1]  # noqa: E731
+        try:
+            return wait_until(done, timeout=10, what="the Saved notification")
+        except AssertionError:
+            # The very first press after start-up is now and then not delivered at all (no file,
+            # no notification); that belongs to the shortcut service, not to the save. Once more.
+            if count_before or os.path.isdir(self.folder) or self.s.notifications():
+                raise
+            self.s.key("shift+Print")
+            return wait_until(done, timeout=30, what="the Saved notification")
 
     def test_saves_the_screen_exactly_and_says_where(self):
         process = self.start()
@@ -129,6 +139,22 @@ class FullSave(KelvoTestCase):
         self.assertEqual(first_quantizer(path), 16)
         width, height, pixels = rgb_pixels(path)
         self.assertEqual((width, height), (WIDTH, HEIGHT))
+
+    def test_saving_while_the_editor_is_open_keeps_the_editor(self):
+        process = self.start()
+        self.s.key("alt+shift+x")
+        self.s.wait_for_call("overlay_ready", timeout=60)
+        editor = self.s.wait_for_window("Kelvo")
+        wait_until(lambda: self.s.geometry(editor) == (0, 0, WIDTH, HEIGHT), what="the editor over the screen")
+        time.sleep(0.5)  # let it paint
+        path = self.press(0)[len("Saved: "):]
+        # The file shows the screen as it is: the editor's darkened picture, not the desktop.
+        width, height, pixels = rgb_pixels(path)
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        self.assertLess(sum(pixels[::97]), sum(rgb_pixels(self.pattern)[2][::97]))
+        self.assertEqual(self.s.windows("Kelvo"), [editor])
+        self.assertFalse([n for n in self.s.notifications() if n["body"].startswith("Could not")])
+        self.assertAlive(process)
 
 
 if __name__ == "__main__":

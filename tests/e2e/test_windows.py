@@ -4,7 +4,7 @@ import time
 from harness import KelvoTestCase, main, wait_until
 
 # The start page's buttons in keyboard order: "Take a screenshot", "Options", "About", "Help".
-TABS_TO_ABOUT = 3
+ABOUT = 3
 
 
 def centre(geometry):
@@ -29,11 +29,7 @@ class CloseHides(KelvoTestCase):
 
 class AboutWindow(KelvoTestCase):
     def open_about(self, main_window):
-        # The keyboard reaches the button wherever the page's layout puts it; a click in the
-        # page's top corner, before every button, is where Tab starts from.
-        self.s.activate(main_window)
-        self.s.click_in(main_window, 6, 6)
-        self.s.run(["xdotool", "key", "--delay", "80"] + ["Tab"] * TABS_TO_ABOUT + ["Return"])
+        self.s.press_control(main_window, ABOUT)
         return self.s.wait_for_window("About Kelvo")
 
     def assert_centred(self, about):

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <turbojpeg.h>
+
 #include "output/jpeg_encoder.h"
 #include "output/png_encoder.h"
 #include "tests/unit/output/decoded_picture.h"
@@ -35,7 +37,8 @@ std::vector<uint8_t> ramps(uint32_t w, uint32_t h) {
 
 TEST(PngEncoder, DecodesBackToTheExactPixels) {
   // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely.
-  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}}) {
+  // From a few hundred KiB on, the data is compressed in two parts that must join seamlessly.
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}, {300u, 301u}, {1024u, 700u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const auto pixels = noise(w, h, w * 31 + h);
     auto file = encode_png(pixels, w, h);
@@ -82,6 +85,33 @@ TEST(JpegEncoder, HonoursQualityAndDropsAlpha) {
   for (std::size_t i = 0; i < pixels.size(); i += 4)
     for (int c = 0; c < 3; ++c) error += std::abs(int(decoded->rgba[i + c]) - int(pixels[i + c]));
   EXPECT_LT(error / (w * h * 3), 4.0);
+}
+
+// Large pictures are encoded in two bands joined at restart markers: the file must decode
+// to exactly what the one-piece encoder's file decodes to, at heights that do and do not
+// split on a whole MCU row.
+TEST(JpegEncoder, BandsDecodeLikeOnePiece) {
+  for (auto [w, h] : {std::pair{1000u, 700u}, {333u, 1030u}, {64u, 300u}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const auto pixels = ramps(w, h);
+    auto banded = encode_jpeg(pixels, w, h, 85);
+    ASSERT_TRUE(banded) << banded.error();
+    std::vector<uint8_t> whole;
+    tjhandle handle = tjInitCompress();
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, pixels.data(), int(w), int(w) * 4, int(h), TJPF_RGBX, &data, &size, TJSAMP_420, 85,
+                          TJFLAG_ACCURATEDCT),
+              0);
+    whole.assign(data, data + size);
+    tjFree(data);
+    tjDestroy(handle);
+    auto a = decode_picture(*banded), b = decode_picture(whole);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(std::pair(a->width, a->height), std::pair(w, h));
+    EXPECT_TRUE(a->rgba == b->rgba);
+  }
 }
 
 TEST(JpegEncoder, RefusesPicturesItCannotDescribe) {

@@ -1,0 +1,88 @@
+// libdeflate is the fastest deflate here but only compresses a whole buffer into a final
+// stream, so it cannot make the first half of a stream that another thread continues. zlib
+// can: its sync flush ends a part on a byte boundary without a final block. A large input is
+// therefore cut in two: the head goes through zlib on a helper thread while libdeflate
+// compresses the tail on this one, and the two raw parts, joined, are one deflate stream.
+// Back-references never cross the cut, which costs a little size, not correctness.
+#include "output/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <thread>
+
+#include <libdeflate.h>
+
+#include "platform/huge_pages.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int kLevel = 1;
+// Below this, a second thread costs more than it saves.
+constexpr std::size_t kSplitFrom = std::size_t(256) << 10;
+// zlib level 1 runs about 1.35 times slower than libdeflate level 1 on screen pictures, so
+// it gets the smaller share for both halves to end together.
+constexpr double kHeadShare = 0.42;
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
+  out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// Raw deflate of `data` by zlib, ended with a sync flush (no final block). Empty on failure.
+std::vector<uint8_t> zlib_head(std::span<const uint8_t> data) {
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  ScratchBuffer out(deflateBound(&z, data.size()) + 64);
+  bool done = false;
+  if (out.data()) {
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    done = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  }
+  deflateEnd(&z);
+  if (!done) return {};
+  return std::vector<uint8_t>(out.data(), out.data() + (out.size() - z.avail_out));
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
+  Compressor compressor(libdeflate_alloc_compressor(kLevel));
+  if (!compressor) return fail("Out of memory while encoding the PNG picture.");
+
+  // zlib takes lengths as 32-bit; beyond that (or on one core) everything goes to libdeflate.
+  const bool split = data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32) &&
+                     std::thread::hardware_concurrency() >= 2;
+  const std::size_t head_size = split ? std::size_t(double(data.size()) * kHeadShare) : 0;
+  std::vector<uint8_t> head;
+  std::thread helper;
+  if (split) helper = std::thread([&] { head = zlib_head(data.first(head_size)); });
+
+  std::span<const uint8_t> tail = data.subspan(head_size);
+  const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), tail.size());
+  ScratchBuffer tail_out(bound);
+  const std::size_t tail_size =
+      tail_out.data() ? libdeflate_deflate_compress(compressor.get(), tail.data(), tail.size(), tail_out.data(), bound)
+                      : 0;
+  const uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
+  if (helper.joinable()) helper.join();
+  if (tail_size == 0 || (split && head.empty())) return fail("The PNG picture could not be compressed.");
+
+  std::vector<uint8_t> out;
+  out.reserve(2 + head.size() + tail_size + 4);
+  out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KiB window, fastest level; check bits fit
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), tail_out.data(), tail_out.data() + tail_size);
+  put_u32_be(out, adler);
+  return out;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""One screenshot on the real program: the shortcut freezes the screen in the editor, and the
+marked part reaches the clipboard or a file with the screen's own pixels."""
+import glob
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import KelvoTestCase, main, wait_until  # noqa: E402
+from png_pixels import read_png  # noqa: E402
+
+WIDTH, HEIGHT = 640, 480
+
+
+class ShotOutputTest(KelvoTestCase):
+    session_options = {"width": WIDTH, "height": HEIGHT}
+
+    def setUp(self):
+        super().setUp()
+        # A plaid desktop: a picture shifted by a pixel or with its channels swapped shows.
+        self.s.run(["xsetroot", "-mod", "5", "7", "-fg", "#ff8000", "-bg", "#0040c0"])
+        self.desktop = self.grab_screen("desktop.png")
+        self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-0")  # the editor page is loaded and waiting
+
+    def grab_screen(self, name):
+        path = self.s.path(name)
+        self.s.run(["import", "-window", "root", "PNG32:" + path])
+        with open(path, "rb") as f:
+            return read_png(f.read())[2]
+
+    def open_editor(self):
+        self.s.key("alt+shift+x")
+        return self.s.wait_for_window("Kelvo")
+
+    def drag(self, x0, y0, x1, y1):
+        # Pauses let the page see each pointer step, as a hand would.
+        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
+                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
+                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
+            self.s.run(["xdotool", *step])
+            time.sleep(0.15)
+
+    def clipboard_picture(self):
+        data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
+        return read_png(data)
+
+    def bodies(self):
+        return [n.get("body") for n in self.s.notifications()]
+
+    def test_shortcut_covers_the_screen_with_the_frozen_picture_and_escape_closes(self):
+        editor = self.open_editor()
+        self.assertEqual(self.s.geometry(editor), (0, 0, WIDTH, HEIGHT))
+        shown = self.grab_screen("editor.png")
+        # The frozen picture is drawn darkened under the editor's hint, never left blank.
+        x, y = 20, HEIGHT - 20
+        self.assertTrue(all(s <= d for s, d in zip(shown[y][x][:3], self.desktop[y][x][:3])), shown[y][x])
+        self.assertNotEqual(shown[y][x], (0, 0, 0, 255))
+        self.assertNotEqual(shown[y][x], self.desktop[y][x])
+
+        self.s.key("Escape")
+        self.s.wait_no_window("Kelvo")
+        self.assertEqual(self.s.answers("close_overlays"), ["null"])
+        # A new shot opens after the last one ended.
+        self.open_editor()
+        wait_until(lambda: any('"id":2' in a for a in self.s.answers("shot_info")), what="shot 2")
+
+    def test_drag_and_ctrl_c_put_that_part_of_the_screen_on_the_clipboard(self):
+        self.open_editor()
+        self.drag(100, 80, 260, 200)
+        self.s.key("ctrl+c")
+        width, height, rows = self.clipboard_picture()
+        self.assertEqual((width, height), (160, 120))
+        for y in range(height):
+            self.assertEqual(rows[y], self.desktop[80 + y][100:100 + width], f"row {y}")
+        self.s.wait_no_window("Kelvo")
+        wait_until(lambda: "Copied. Paste it with Ctrl+V." in self.bodies(), what="the copy notification")
+
+    def test_ellipse_copy_has_transparent_corners(self):
+        self.open_editor()
+        self.s.key("2")
+        self.drag(200, 100, 400, 300)
+        self.s.key("ctrl+c")
+        width, height, rows = self.clipboard_picture()
+        self.assertEqual((width, height), (200, 200))
+        for x, y in [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]:
+            self.assertEqual(rows[y][x][3], 0, (x, y))
+        self.assertEqual(rows[100][100], self.desktop[200][300])
+
+    def test_ctrl_s_then_return_writes_the_suggested_file(self):
+        editor = self.open_editor()
+        self.drag(300, 260, 400, 310)
+        self.s.key("ctrl+s")
+        # The editor steps aside for the dialog (window names are matched without case, and
+        # the dialog is called after the program).
+        dialog = wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != editor], what="the Save dialog")
+        self.assertNotIn(editor, self.s.windows("Kelvo"))
+        self.s.activate(dialog[0])
+        self.s.key("Return")
+        folder = self.s.path("home", "Pictures", "Kelvo")
+        saved = wait_until(lambda: glob.glob(os.path.join(folder, "*.png")), what="the saved file")
+        self.assertRegex(os.path.basename(saved[0]), r"^Kelvo \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.png$")
+        with open(saved[0], "rb") as f:
+            width, height, rows = read_png(f.read())
+        self.assertEqual((width, height), (100, 50))
+        self.assertEqual(rows[0], self.desktop[260][300:400])
+        self.assertEqual(rows[49], self.desktop[309][300:400])
+        wait_until(lambda: f"Saved: {saved[0]}" in self.bodies(), what="the save notification")
+        self.assertEqual(self.s.answers("save_shot"), ["true"])
+        self.s.wait_no_window("Kelvo")
+
+
+if __name__ == "__main__":
+    main()
