@@ -13,6 +13,7 @@
 
 #include <libdeflate.h>
 
+#include "output/spare_cores.h"
 #include "platform/huge_pages.h"
 
 namespace kelvo {
@@ -55,12 +56,15 @@ std::vector<uint8_t> zlib_head(std::span<const uint8_t> data) {
 }  // namespace
 
 Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
+  return zlib_stream(data, cores_to_spare());
+}
+
+Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data, bool in_two_parts) {
   Compressor compressor(libdeflate_alloc_compressor(kLevel));
   if (!compressor) return fail("Out of memory while encoding the PNG picture.");
 
-  // zlib takes lengths as 32-bit; beyond that (or on one core) everything goes to libdeflate.
-  const bool split = data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32) &&
-                     std::thread::hardware_concurrency() >= 2;
+  // zlib takes lengths as 32-bit; beyond that everything goes to libdeflate.
+  const bool split = in_two_parts && data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32);
   const std::size_t head_size = split ? std::size_t(double(data.size()) * kHeadShare) : 0;
   std::vector<uint8_t> head;
   std::thread helper;
