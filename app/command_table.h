@@ -26,7 +26,7 @@ enum class ArgKind {
   settings,  // a Settings record by the settings reading rules
 };
 
-struct ArgSpec {
+struct ArgRule {
   std::string key;
   ArgKind kind;
 };
@@ -51,7 +51,7 @@ using Handler = std::function<CommandReply(Request&)>;
 
 struct CommandRow {
   std::string name;
-  std::vector<ArgSpec> args;  // read in this order; the first failure is the answer
+  std::vector<ArgRule> args;  // read in this order; the first failure is the answer
   RunsOn runs_on = RunsOn::main_thread;
   bool editor_only = false;
   Handler run;

@@ -31,15 +31,15 @@ std::optional<std::string> shape_problem(ArgKind kind, const nlohmann::json& val
 
 // The shell's argument errors, checked in the row's order before the command runs.
 std::optional<std::string> argument_error(const CommandRow& row, const CommandCall& call) {
-  for (const ArgSpec& spec : row.args) {
+  for (const ArgRule& rule : row.args) {
     const nlohmann::json* value = nullptr;
     if (call.args.is_object()) {
-      auto it = call.args.find(spec.key);
+      auto it = call.args.find(rule.key);
       if (it != call.args.end()) value = &*it;
     }
-    if (!value) return "command " + row.name + " missing required key " + spec.key;
-    if (auto problem = shape_problem(spec.kind, *value))
-      return "invalid args `" + spec.key + "` for command `" + row.name + "`: " + *problem;
+    if (!value) return "command " + row.name + " missing required key " + rule.key;
+    if (auto problem = shape_problem(rule.kind, *value))
+      return "invalid args `" + rule.key + "` for command `" + row.name + "`: " + *problem;
   }
   return std::nullopt;
 }

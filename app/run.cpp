@@ -11,6 +11,9 @@
 #include "app/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
+#include "app/tray_menu.h"
+#include "app/window_commands.h"
+#include "capture/shot.h"
 #include "hotkeys/apply_hotkeys.h"
 #include "hotkeys/on_hotkey.h"
 #include "platform/gtk/dbus_notifier.h"
@@ -18,6 +21,7 @@
 #include "platform/gtk/gtk_clipboard.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/gtk_dialogs.h"
+#include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_shell.h"
 #include "platform/gtk/local_instance.h"
 #include "platform/gtk/main_thread.h"
@@ -80,6 +84,7 @@ struct Program {
   std::unique_ptr<X11HotkeyService> hotkeys;
   X11ScreenCapture screens;
   std::unique_ptr<App> app;
+  std::unique_ptr<Tray> tray;
   bool activated = false;
 
   Services services() {
@@ -98,9 +103,25 @@ struct Program {
     return s;
   }
 
-  // The icon next to the clock and its menu. The tray's own slice fills this in; until then
-  // the program runs without an icon.
-  Result<void> build_tray(App&) { return {}; }
+  // The icon next to the clock and its menu, held for the rest of the process.
+  Result<void> build_tray(App& a) {
+    TrayActions actions{
+        [&a](uint64_t delay_ms) { start_capture(a, delay_ms); },
+        [&a](const std::string& view) { show_app_window(a, view); },
+        [&a] { show_about(a); },
+        [this] { (void)opener.open_uri(link_address("help")); },
+        [this](int status) { windows->quit(status); },
+    };
+    auto made = create_gtk_tray(TraySpec{
+        "Kelvo",
+        tray_menu(),
+        [actions](const std::string& id) { on_tray_menu(actions, id); },
+        [actions](const TrayIconEvent& event) { on_tray_icon(actions, event); },
+    });
+    if (!made) return fail(made.error());
+    tray = std::move(*made);
+    return {};
+  }
 
   // The setup steps, once, on the main thread, before any event is delivered.
   Result<void> setup() {

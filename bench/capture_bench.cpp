@@ -1,6 +1,8 @@
 // Capture of one 3840×2160 monitor into straight RGBA, on a private Xvfb showing a
 // desktop-like picture. References in the same run: plain GetImage (a server without
 // MIT-SHM) and the floor of touching that much memory (a fresh 33 MB buffer, filled).
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +14,9 @@
 #include "tests/support/xvfb_server.h"
 
 using namespace kelvo;
+
+// Big blocks in their own mappings, as the program allocates them (see app/run.cpp).
+static const int kMallocLikeTheProgram = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
 int main() {
   constexpr uint32_t kW = 3840, kH = 2160;

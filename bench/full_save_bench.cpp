@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,9 @@ double median(std::vector<double> v) {
 }
 
 }  // namespace
+
+// Big blocks in their own mappings, as the program allocates them (see app/run.cpp).
+static const int kMallocLikeTheProgram = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
 int main(int argc, char** argv) {
   constexpr uint32_t kW = 3840, kH = 2160;

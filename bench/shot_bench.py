@@ -25,6 +25,8 @@ from gi.repository import Gdk  # noqa: E402
 
 WIDTH, HEIGHT = 3840, 2160
 PROBE = (40, HEIGHT - 40)  # far from the editor's hint and bars
+# Idle means idle: the pages' engine collects a dropped picture a few seconds later.
+SETTLE_S = 10
 
 
 class Screen:
@@ -98,7 +100,7 @@ def main():
         for _ in range(2):  # the first show of a window costs more; the goal is for warm editors
             shot()
             close()
-        time.sleep(2)
+        time.sleep(SETTLE_S)
         idle = pss_kib(kelvo.pid)
 
         times = []
@@ -131,7 +133,7 @@ def main():
         for _ in range(shots):
             shot()
             close()
-        time.sleep(5)
+        time.sleep(SETTLE_S)
         after = pss_kib(kelvo.pid)
         growth = (sum(after.values()) - sum(idle.values())) / sum(idle.values()) * 100
         print(f"idle Pss of Kelvo + WebKit: {mib(idle)}")

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include <turbojpeg.h>
 
 #include "output/jpeg_bands.h"
+#include "output/spare_cores.h"
 
 namespace kelvo {
 
@@ -20,8 +20,9 @@ Result<std::vector<uint8_t>> encode_jpeg(std::span<const uint8_t> rgba, uint32_t
   if (width > 65535 || height > 65535) return fail("The picture is too large for JPEG.");
   if (rgba.size() < std::size_t(width) * height * 4) return fail("The picture is incomplete.");
 
-  // Large pictures are encoded in two bands on two cores; small ones are not worth a thread.
-  if (height >= kBandsFrom && std::thread::hardware_concurrency() >= 2) {
+  // Large pictures are encoded in two bands on two cores where cores are to spare; small ones
+  // are not worth a thread.
+  if (height >= kBandsFrom && cores_to_spare()) {
     if (auto bands = jpeg_in_two_bands(rgba, width, height, jpeg_quality(quality))) return std::move(*bands);
   }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include <libdeflate.h>
 
 #include "output/zlib_stream.h"
+#include "platform/huge_pages.h"
 
 namespace kelvo {
 namespace {
@@ -63,8 +63,9 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
   // Each row: its filter byte, then the difference to the row above (zero above the first).
   // Left uninitialised: every byte is written below (zeroing 33 MB would cost milliseconds).
   const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_size);
-  auto filtered = std::make_unique_for_overwrite<uint8_t[]>(filtered_bytes);
-  uint8_t* dst = filtered.get();
+  ScratchBuffer filtered(filtered_bytes);
+  if (!filtered.data()) return fail("Out of memory while encoding the PNG picture.");
+  uint8_t* dst = filtered.data();
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = rgba.data() + std::size_t(y) * stride;
     *dst++ = kFilterUp;
@@ -76,9 +77,8 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
     dst += stride;
   }
 
-  auto compressed = zlib_stream(std::span<const uint8_t>(filtered.get(), filtered_bytes));
+  auto compressed = zlib_stream(std::span<const uint8_t>(filtered.data(), filtered_bytes));
   if (!compressed) return fail(compressed.error());
-  filtered.reset();
   const std::size_t compressed_size = compressed->size();
 
   std::vector<uint8_t> out;

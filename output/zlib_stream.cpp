@@ -9,10 +9,12 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include <libdeflate.h>
+
+#include "output/spare_cores.h"
+#include "platform/huge_pages.h"
 
 namespace kelvo {
 namespace {
@@ -37,27 +39,32 @@ void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> zlib_head(std::span<const uint8_t> data) {
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::vector<uint8_t> out(deflateBound(&z, data.size()) + 64);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = uInt(data.size());
-  z.next_out = out.data();
-  z.avail_out = uInt(out.size());
-  const int rc = deflate(&z, Z_SYNC_FLUSH);
-  const bool done = rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-  out.resize(out.size() - z.avail_out);
+  ScratchBuffer out(deflateBound(&z, data.size()) + 64);
+  bool done = false;
+  if (out.data()) {
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    done = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  }
   deflateEnd(&z);
-  return done ? out : std::vector<uint8_t>{};
+  if (!done) return {};
+  return std::vector<uint8_t>(out.data(), out.data() + (out.size() - z.avail_out));
 }
 
 }  // namespace
 
 Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
+  return zlib_stream(data, cores_to_spare());
+}
+
+Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data, bool in_two_parts) {
   Compressor compressor(libdeflate_alloc_compressor(kLevel));
   if (!compressor) return fail("Out of memory while encoding the PNG picture.");
 
-  // zlib takes lengths as 32-bit; beyond that (or on one core) everything goes to libdeflate.
-  const bool split = data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32) &&
-                     std::thread::hardware_concurrency() >= 2;
+  // zlib takes lengths as 32-bit; beyond that everything goes to libdeflate.
+  const bool split = in_two_parts && data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32);
   const std::size_t head_size = split ? std::size_t(double(data.size()) * kHeadShare) : 0;
   std::vector<uint8_t> head;
   std::thread helper;
@@ -65,9 +72,10 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
 
   std::span<const uint8_t> tail = data.subspan(head_size);
   const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), tail.size());
-  auto tail_out = std::make_unique_for_overwrite<uint8_t[]>(bound);
+  ScratchBuffer tail_out(bound);
   const std::size_t tail_size =
-      libdeflate_deflate_compress(compressor.get(), tail.data(), tail.size(), tail_out.get(), bound);
+      tail_out.data() ? libdeflate_deflate_compress(compressor.get(), tail.data(), tail.size(), tail_out.data(), bound)
+                      : 0;
   const uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
   if (helper.joinable()) helper.join();
   if (tail_size == 0 || (split && head.empty())) return fail("The PNG picture could not be compressed.");
@@ -76,7 +84,7 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
   out.reserve(2 + head.size() + tail_size + 4);
   out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KiB window, fastest level; check bits fit
   out.insert(out.end(), head.begin(), head.end());
-  out.insert(out.end(), tail_out.get(), tail_out.get() + tail_size);
+  out.insert(out.end(), tail_out.data(), tail_out.data() + tail_size);
   put_u32_be(out, adler);
   return out;
 }

@@ -13,8 +13,13 @@ function showView(name) {
   // A shortcut field that is about to vanish must end its recording first.
   if (document.activeElement?.classList.contains('shortcut')) document.activeElement.blur();
   const options = name === 'options';
+  const leaving = $(options ? 'home' : 'options');
+  const hadFocus = leaving.contains(document.activeElement);
   $('options').hidden = !options;
   $('home').hidden = options;
+  // A focused button that vanishes would leave the keyboard nowhere: carry focus over, to the
+  // selected tab or back to the button that opened Options.
+  if (hadFocus) (options ? $('options').querySelector('[aria-selected="true"]') : $('show-options')).focus();
   clearStatus();
 }
 

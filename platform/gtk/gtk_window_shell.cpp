@@ -131,7 +131,12 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   bool devtools = g_getenv("KELVO_DEVTOOLS") != nullptr;
   webkit_settings_set_enable_developer_extras(settings, devtools);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
-  if (spec.editor) turn_off_feature(settings, "HiddenPageDOMTimerThrottling");
+  if (spec.editor) {
+    turn_off_feature(settings, "HiddenPageDOMTimerThrottling");
+    // The editor redraws a monitor-sized canvas on every pointer move; on WebKitGTK 2.50 the
+    // CPU canvas does that about five times faster than the GL one (bench/editor_redraw_webkit.py).
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  }
 
   auto to_dispatcher = [this](CommandCall call, Responder respond) {
     if (calls_) calls_(std::move(call), std::move(respond));

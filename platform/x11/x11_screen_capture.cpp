@@ -14,6 +14,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "platform/huge_pages.h"
 #include "platform/x11/pixel_convert.h"
 
 namespace kelvo {
@@ -242,6 +243,8 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
   picture.height = rect->height;
   const std::size_t stride = std::size_t(rect->width) * 4;
   const std::size_t bytes = stride * rect->height;
+  picture.pixels.reserve(bytes);
+  advise_huge_pages(picture.pixels.data(), bytes);
   picture.pixels.resize(bytes);
 
   if (conn.ensure_segment(bytes)) {

@@ -2,7 +2,8 @@
 """A stand-in StatusNotifierWatcher for end-to-end tests.
 
 Owns org.kde.StatusNotifierWatcher on the session bus and appends every item that
-registers (its bus name) as one line to the file given as the first argument.
+registers (its bus name) as one line to the file given as the first argument, and
+prints "ready" once it owns its name.
 """
 import sys
 
@@ -45,6 +46,10 @@ def on_bus(conn, name):
     conn.register_object("/StatusNotifierWatcher", node.interfaces[0], on_call, on_prop, None)
 
 
+def on_name(conn, name):
+    print("ready", flush=True)
+
+
 Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                 on_bus, None, None)
+                 on_bus, on_name, None)
 GLib.MainLoop().run()

@@ -78,6 +78,18 @@ class ShotOutputTest(KelvoTestCase):
         self.s.wait_no_window("Kelvo")
         wait_until(lambda: "Copied. Paste it with Ctrl+V." in self.bodies(), what="the copy notification")
 
+    def test_the_app_window_is_hidden_before_the_capture(self):
+        self.s.run_kelvo()  # a second start brings the app window forward
+        app_window = self.s.wait_for_window("Kelvo")
+        self.s.key("alt+shift+x")
+        wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != app_window], what="the editor")
+        self.assertNotIn(app_window, self.s.windows("Kelvo"))
+        self.s.click(WIDTH // 2, HEIGHT // 2)  # a click marks the whole monitor
+        self.s.key("ctrl+c")
+        width, height, rows = self.clipboard_picture()
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        self.assertEqual(rows, self.desktop)
+
     def test_ellipse_copy_has_transparent_corners(self):
         self.open_editor()
         self.s.key("2")

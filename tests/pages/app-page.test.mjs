@@ -335,6 +335,22 @@ test('the view event switches views and re-reads the state', async () => {
   await close(page);
 });
 
+test('the keyboard follows a change of view: to the selected tab and back to Options', async () => {
+  const page = await open();
+  const focused = () => page.evaluate(() => document.activeElement.textContent);
+  await page.focus('#show-options');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'General');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'Back');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'Options');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'Hotkeys', 'the tab chosen before');
+  await close(page);
+});
+
 test('start page buttons and folder actions; their failures go to the status line', async () => {
   const page = await open(report(), {
     open_link: { error: 'No application is registered for https links' },

@@ -3,6 +3,7 @@
 // display number, stopped (by its own pid) when the object goes away.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ class XvfbServer {
     const pid_t pid = fork();
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
+      // The server goes with the test process, even when that one crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 0);

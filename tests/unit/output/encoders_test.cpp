@@ -2,10 +2,13 @@
 
 #include <random>
 
+#include <libdeflate.h>
 #include <turbojpeg.h>
 
+#include "output/jpeg_bands.h"
 #include "output/jpeg_encoder.h"
 #include "output/png_encoder.h"
+#include "output/zlib_stream.h"
 #include "tests/unit/output/decoded_picture.h"
 
 namespace kelvo {
@@ -37,7 +40,6 @@ std::vector<uint8_t> ramps(uint32_t w, uint32_t h) {
 
 TEST(PngEncoder, DecodesBackToTheExactPixels) {
   // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely.
-  // From a few hundred KiB on, the data is compressed in two parts that must join seamlessly.
   for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}, {300u, 301u}, {1024u, 700u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const auto pixels = noise(w, h, w * 31 + h);
@@ -49,6 +51,29 @@ TEST(PngEncoder, DecodesBackToTheExactPixels) {
     EXPECT_EQ(decoded->height, h);
     EXPECT_TRUE(decoded->has_alpha);
     EXPECT_EQ(decoded->rgba, pixels);
+  }
+}
+
+// Large data may be compressed in two parts (zlib, then libdeflate) that must join into one
+// stream with one checksum; small data always goes in one part.
+TEST(ZlibStream, InflatesBackToTheInputEitherWay) {
+  auto data = ramps(700, 300);
+  const auto grain = noise(700, 100, 9);
+  data.insert(data.end(), grain.begin(), grain.end());
+  for (std::size_t size : {std::size_t(1000), data.size()}) {
+    for (bool two_parts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (two_parts ? " in two parts" : " in one"));
+      auto stream = zlib_stream(std::span<const uint8_t>(data).first(size), two_parts);
+      ASSERT_TRUE(stream) << stream.error();
+      std::vector<uint8_t> back(size);
+      std::size_t actual = 0;
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      const auto rc = libdeflate_zlib_decompress(d, stream->data(), stream->size(), back.data(), back.size(), &actual);
+      libdeflate_free_decompressor(d);
+      ASSERT_EQ(rc, LIBDEFLATE_SUCCESS);
+      EXPECT_EQ(actual, size);
+      EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+    }
   }
 }
 
@@ -87,15 +112,15 @@ TEST(JpegEncoder, HonoursQualityAndDropsAlpha) {
   EXPECT_LT(error / (w * h * 3), 4.0);
 }
 
-// Large pictures are encoded in two bands joined at restart markers: the file must decode
+// Two bands joined at restart markers (large pictures, cores to spare): the file must decode
 // to exactly what the one-piece encoder's file decodes to, at heights that do and do not
 // split on a whole MCU row.
 TEST(JpegEncoder, BandsDecodeLikeOnePiece) {
   for (auto [w, h] : {std::pair{1000u, 700u}, {333u, 1030u}, {64u, 300u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const auto pixels = ramps(w, h);
-    auto banded = encode_jpeg(pixels, w, h, 85);
-    ASSERT_TRUE(banded) << banded.error();
+    auto banded = jpeg_in_two_bands(pixels, w, h, 85);
+    ASSERT_TRUE(banded);
     std::vector<uint8_t> whole;
     tjhandle handle = tjInitCompress();
     unsigned char* data = nullptr;

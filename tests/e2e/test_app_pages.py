@@ -1,0 +1,142 @@
+"""The app and About pages inside the real program: what the start page shows from the settings
+file, an Options check box written back to the file, and the About window's version line."""
+import json
+import subprocess
+
+from harness import KelvoTestCase, main, wait_until
+
+ACCENT = (0xF2, 0x6A, 0x2E)
+PANEL = (0x20, 0x1F, 0x1D)
+DIM = (0x8F, 0x8D, 0x89)
+TEXT = (0xF5, 0xF1, 0xEA)
+
+DEFAULTS = {
+    "notifications": True, "keepSelection": False, "captureCursor": False, "folder": "",
+    "shotEnabled": True, "shotKey": "Alt+Shift+X", "fullEnabled": True, "fullKey": "Shift+PrintScreen",
+    "format": "png", "quality": 90,
+}
+SETTINGS_LINES = [
+    "{",
+    '  "notifications": false,',
+    '  "keepSelection": false,',
+    '  "captureCursor": false,',
+    '  "folder": "",',
+    '  "shotEnabled": true,',
+    '  "shotKey": "Alt+Shift+X",',
+    '  "fullEnabled": true,',
+    '  "fullKey": "Shift+PrintScreen",',
+    '  "format": "png",',
+    '  "quality": 90',
+    "}",
+]
+
+
+class Picture:
+    """The pixels of a window's client area, read from the screen."""
+
+    def __init__(self, session, window):
+        x, y, self.width, self.height = session.geometry(window)
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"{self.width}x{self.height}+{x}+{y}",
+                              "+repage", "-depth", "8", "rgb:-"],
+                             env=session.env, capture_output=True, check=True, timeout=20).stdout
+        self.rows = [raw[r * self.width * 3:(r + 1) * self.width * 3] for r in range(self.height)]
+
+    def columns(self, row, colour, tolerance=10):
+        """x of every pixel of the row within tolerance of colour."""
+        line = self.rows[row]
+        return [x for x in range(self.width)
+                if all(abs(line[3 * x + i] - colour[i]) <= tolerance for i in range(3))]
+
+    def bands(self, colour, top=0, bottom=None, tolerance=10):
+        """Runs of rows holding colour, from top down: [(first row, last row, left x, right x)]."""
+        found, current = [], None
+        for row in range(top, self.height if bottom is None else bottom):
+            xs = self.columns(row, colour, tolerance)
+            if xs:
+                if current is None:
+                    current = [row, row, xs[0], xs[-1]]
+                else:
+                    current[1], current[2], current[3] = row, min(current[2], xs[0]), max(current[3], xs[-1])
+            elif current is not None:
+                found.append(tuple(current))
+                current = None
+        if current is not None:
+            found.append(tuple(current))
+        return found
+
+
+class StartPage(KelvoTestCase):
+    def keycap_width(self, window):
+        # The key cap sits just under the big accent button, filled in the panel colour.
+        picture = Picture(self.s, window)
+        accent = picture.bands(ACCENT, tolerance=4)
+        if not accent:
+            return None  # not painted yet
+        button = max(accent, key=lambda b: b[3] - b[2])
+        caps = picture.bands(PANEL, top=button[1] + 4, bottom=button[1] + 60, tolerance=1)
+        return caps[0][3] - caps[0][2] + 1 if caps else None
+
+    def test_the_keys_line_shows_the_shortcut_of_the_settings_file(self):
+        # A key cap in a monospace face grows with its text: the file's 18 characters make it
+        # wider than the default's 11 by 7 advances of about 7 pixels.
+        widths = {}
+        for text in ["Alt+Shift+X", "Ctrl+Alt+Shift+F12"]:
+            self.s.write_settings(json.dumps({**DEFAULTS, "shotKey": text}, indent=2))
+            self.start_ready()
+            window = self.s.wait_for_window("Kelvo")
+            widths[text] = wait_until(lambda: self.keycap_width(window), what=f"the key cap of {text}")
+            self.s.stop_kelvo()
+        advance = (widths["Ctrl+Alt+Shift+F12"] - widths["Alt+Shift+X"]) / 7
+        self.assertTrue(6 <= advance <= 9, widths)
+
+
+def press_on_start_page(session, window, *keys):
+    """Keys from the top of the start page: Tab reaches "Take a screenshot", "Options",
+    "About", "Help" in that order, wherever the layout puts them."""
+    session.activate(window)
+    session.click_in(window, 6, 6)
+    session.run(["xdotool", "key", "--delay", "80", *keys])
+
+
+class OptionsView(KelvoTestCase):
+    def test_a_check_box_writes_the_settings_file(self):
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        # Options opens with its General tab focused; the next Tab is its first check box.
+        press_on_start_page(self.s, window, "Tab", "Tab", "Return", "Tab", "space")
+        wait_until(lambda: self.s.answers("save_settings"), what="the settings change")
+        with open(self.s.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "\n".join(SETTINGS_LINES))
+
+
+class AboutWindow(KelvoTestCase):
+    def version_width(self, about):
+        # The version line is the first dimmed line under the title, which is the first line in
+        # the text colour under the logo's orange brackets. "Version 0.1.0" in 13 px text is
+        # about 90 pixels wide; while the line is empty, the first dimmed line is the far wider
+        # rights notice.
+        picture = Picture(self.s, about)
+        try:
+            logo = picture.bands(ACCENT, tolerance=4)[0]
+            title = picture.bands(TEXT, top=logo[1] + 1, tolerance=4)[0]
+            version = picture.bands(DIM, top=title[1] + 3, tolerance=6)[0]
+        except IndexError:  # not painted yet
+            return 0
+        return version[3] - version[2] + 1
+
+    def test_about_shows_the_version_and_escape_hides_it(self):
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        press_on_start_page(self.s, window, "Tab", "Tab", "Tab", "Return")
+        about = self.s.wait_for_window("About Kelvo")
+        self.s.wait_for_call("show_about", "main")
+        self.assertIn('"version":"0.1.0"', self.s.answers("get_state")[0])
+        wait_until(lambda: 60 <= self.version_width(about) <= 130, what="a version line of about 90 pixels")
+
+        self.s.key("Escape", window=about)
+        self.s.wait_no_window("About Kelvo")
+        self.s.wait_for_call("hide_window", "about")
+
+
+if __name__ == "__main__":
+    main()
