@@ -350,7 +350,8 @@ class Session:
         return result.stdout.decode(errors="replace")
 
     def windows(self, title, visible=True):
-        """Ids of windows whose title is exactly title (visible ones only, by default)."""
+        """Ids of windows whose title is title, in any letter case (xdotool's matching), visible
+        ones only by default. GTK's untitled dialogs are named "kelvo" and so match "Kelvo"."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
         return [int(w) for w in self.run(argv, check=False).split()]
 
