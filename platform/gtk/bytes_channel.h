@@ -11,8 +11,9 @@
 namespace kelvo {
 
 // Hands the extension's requests coming from this view to `calls` (the dispatcher) as calls
-// of the window `label`, and sends each answer back. The module is found in KELVO_WEBEXT_DIR,
-// which the web context must be given before its first view.
+// of the window `label`, and sends each answer back. The module is found beside the program
+// (build/webext) or under its library folder, which the web context must be given before its
+// first view.
 void attach_bytes_channel(WebKitWebView* view, const std::string& label,
                           std::function<void(CommandCall, Responder)> calls);
 

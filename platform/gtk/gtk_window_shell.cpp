@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <gdk/gdkx.h>
 
@@ -55,6 +56,18 @@ guint32 server_time(GtkWindow* window) {
 // A server time stamp lets the window manager raise and focus us even without a user event.
 void present(GtkWindow* window) { gtk_window_present_with_time(window, server_time(window)); }
 
+// The web-process extension sits beside the program in a build tree (build/webext) and under
+// the library folder once installed; without it pages fall back to the slower scheme road.
+std::optional<std::string> web_extensions_folder() {
+  std::error_code ec;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  for (auto candidate : {program.parent_path() / "webext", program.parent_path() / KELVO_WEBEXT_FROM_BIN}) {
+    if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
@@ -65,9 +78,8 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  std::error_code ec;
-  if (std::filesystem::is_directory(KELVO_WEBEXT_DIR, ec))
-    webkit_web_context_set_web_extensions_directory(context_.get(), KELVO_WEBEXT_DIR);
+  if (auto folder = web_extensions_folder())
+    webkit_web_context_set_web_extensions_directory(context_.get(), folder->c_str());
   register_page_scheme(
       context_.get(),
       [this](CommandCall call, Responder respond) {

@@ -24,6 +24,9 @@ class InstallTest(unittest.TestCase):
             self.assertIn("Icon=com.maelwick.kelvo\n", entry)
             icon = os.path.join(prefix, "share", "icons", "hicolor", "192x192", "apps", "com.maelwick.kelvo.png")
             self.assertTrue(os.path.isfile(icon))
+            # The installed program finds its web-process extension relative to itself.
+            extension = os.path.join(prefix, "lib", "kelvo", "webext")
+            self.assertTrue(any(name.endswith(".so") for name in os.listdir(extension)))
 
 
 if __name__ == "__main__":
