@@ -14,7 +14,7 @@ function errorText(error) {
 export function invoke(name, args = {}) {
   const message = JSON.stringify({ name, args: args ?? {} });
   return window.webkit.messageHandlers.kelvo.postMessage(message).then(
-    (text) => JSON.parse(text),
+    (text) => (typeof text === 'string' ? JSON.parse(text) : null),
     (error) => Promise.reject(errorText(error)),
   );
 }

@@ -33,7 +33,8 @@ Answer run_dialog(GtkFileChooserAction action, const char* accept, Setup setup) 
   if (on_main_thread()) return fail("A file dialog cannot be waited for on the main thread.");
   return wait_on_main<Answer>([=](std::function<void(Answer)> done) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, nullptr, action, accept, nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    // No owner window, so nothing to be modal to: the app windows stay usable meanwhile.
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), FALSE);
     if (setup) setup(dialog);
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Pending{std::move(done)});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

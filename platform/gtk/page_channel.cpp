@@ -28,9 +28,15 @@ JSCContext* reply_context() {
   return context;
 }
 
-struct ReplyHolder {
-  WebKitScriptMessageReply* reply;
+// Holds one reference on a reply until the answer is sent. Not copyable: a copy would give
+// the reference back twice, and WebKit answers "undefined" the moment the count reaches zero.
+class ReplyHolder {
+ public:
+  explicit ReplyHolder(WebKitScriptMessageReply* reply) : reply(webkit_script_message_reply_ref(reply)) {}
+  ReplyHolder(const ReplyHolder&) = delete;
+  ReplyHolder& operator=(const ReplyHolder&) = delete;
   ~ReplyHolder() { webkit_script_message_reply_unref(reply); }
+  WebKitScriptMessageReply* const reply;
 };
 
 void deliver(ReplyHolder& holder, const std::string& command, CommandReply answer) {
@@ -59,7 +65,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.window = channel->label;
   if (auto args = message->find("args"); args != message->end() && !args->is_null()) call.args = *args;
 
-  auto holder = std::make_shared<ReplyHolder>(ReplyHolder{webkit_script_message_reply_ref(reply)});
+  auto holder = std::make_shared<ReplyHolder>(reply);
   std::string name = call.name;
   channel->calls(std::move(call), answer_on_main(name, [holder, name](CommandReply answer) {
                    deliver(*holder, name, std::move(answer));

@@ -1,7 +1,7 @@
 """End-to-end test session: the real program on a private X display and D-Bus session.
 
 A Session owns, in one temporary folder: an Xvfb display (a free number chosen by the
-server) with openbox, a private dbus-daemon with a fake notification server (more fake
+server) with openbox (or, given monitors, Xorg with the dummy driver showing those monitors), a private dbus-daemon with a fake notification server (more fake
 services can be added with start_fake), private HOME and XDG folders, GSETTINGS_BACKEND=memory,
 and a fake opener registered as the default for web addresses and folders. Helpers start
 $KELVO_BIN, find windows by title, send keys and clicks, read the clipboard, notifications and
@@ -40,9 +40,48 @@ def wait_until(predicate, timeout=15.0, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
+# Xorg with the dummy driver: one framebuffer whose outputs RandR (and so GDK) reports as
+# separate monitors. Real input devices are left alone; xdotool's XTEST devices suffice.
+XORG_CONF = """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam {video_ram}
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual {width} {height}
+  EndSubSection
+EndSection
+"""
+
+
 class Session:
-    def __init__(self, bus=True, width=1280, height=800, hang_notifications=False):
+    def __init__(self, bus=True, width=1280, height=800, hang_notifications=False, monitors=None):
+        """monitors: (width, height) of each monitor, placed left to right with their tops at 0,
+        on Xorg's dummy driver; None gives one Xvfb screen of width × height."""
         self.bus = bus
+        self.monitors = []  # (x, y, width, height) of each monitor when monitors are asked for
+        if monitors:
+            x = 0
+            for w, h in monitors:
+                self.monitors.append((x, 0, w, h))
+                x += w
+            width, height = x, max(h for _w, h in monitors)
         self.width, self.height = width, height
         self.hang_notifications = hang_notifications
         self.root = tempfile.mkdtemp(prefix="kelvo-e2e-")
@@ -108,9 +147,19 @@ class Session:
 
     def _start_display(self):
         read_fd, write_fd = os.pipe()
-        self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_fd,))
+        if self.monitors:
+            config = self.path("xorg.conf")
+            with open(config, "w") as f:
+                f.write(XORG_CONF.format(width=self.width, height=self.height,
+                                         video_ram=max(16384, self.width * self.height * 4 // 1024 + 8192)))
+            # -sharevts and -keeptty: never take over or switch a virtual terminal.
+            self._spawn("xorg", ["Xorg", "-config", config, "-logfile", self.path("xorg-server.log"),
+                                 "-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset",
+                                 "-sharevts", "-novtswitch", "-keeptty"], pass_fds=(write_fd,))
+        else:
+            self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                        pass_fds=(write_fd,))
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 20
@@ -121,9 +170,33 @@ class Session:
             number += chunk
         os.close(read_fd)
         if not number.strip():
-            raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+            server = "xorg" if self.monitors else "xvfb"
+            raise RuntimeError(f"{server} did not start: " + self.log(server) + self.log("xorg-server"))
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
+        if self.monitors:
+            self._set_up_monitors()
+
+    def _set_up_monitors(self):
+        """Lights one dummy output per monitor with a mode of exactly its size."""
+        layout = ["xrandr"]
+        for i, (x, y, w, h) in enumerate(self.monitors):
+            mode, output = f"kelvo-{w}x{h}", f"DUMMY{i}"
+            # Any timings do for the dummy driver: about 60 Hz within the configured ranges.
+            clock = (w + 32) * (h + 4) * 60 / 1e6
+            # Refused when two monitors share a size; the mode is there all the same.
+            self.run(["xrandr", "--newmode", mode, f"{clock:.2f}", str(w), str(w + 8), str(w + 16), str(w + 32),
+                      str(h), str(h + 1), str(h + 2), str(h + 4)], check=False)
+            self.run(["xrandr", "--addmode", output, mode])
+            layout += ["--output", output, "--mode", mode, "--pos", f"{x}x{y}"] + (["--primary"] if i == 0 else [])
+        self.run(layout)
+
+        def listed():
+            lines = self.run(["xrandr", "--listmonitors"]).splitlines()[1:]
+            found = [re.search(r"(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", line) for line in lines]
+            return [(int(m[3]), int(m[4]), int(m[1]), int(m[2])) for m in found if m] == self.monitors
+
+        wait_until(listed, timeout=10, what=f"the monitors {self.monitors} in RandR")
 
     def _start_window_manager(self):
         self._spawn("openbox", ["openbox", "--sm-disable"])
@@ -277,7 +350,8 @@ class Session:
         return result.stdout.decode(errors="replace")
 
     def windows(self, title, visible=True):
-        """Ids of windows whose title is exactly title (visible ones only, by default)."""
+        """Ids of windows whose title is title, in any letter case (xdotool's matching), visible
+        ones only by default. GTK's untitled dialogs are named "kelvo" and so match "Kelvo"."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
         return [int(w) for w in self.run(argv, check=False).split()]
 

@@ -1,0 +1,37 @@
+"""The folder picker runs beside everything else and anything but accept is a cancel."""
+import os
+
+from harness import KelvoTestCase, main, wait_until
+
+OPTIONS = 2  # start page: "Take a screenshot", "Options", ...
+CHANGE_FOLDER = 7  # Options, General tab: Back, General, four check boxes, "Change folder"
+
+
+class FolderPicker(KelvoTestCase):
+    def test_escape_cancels_and_the_program_keeps_working_meanwhile(self):
+        self.start_ready()
+        main_window = self.s.wait_for_window("Kelvo")
+        self.s.press_control(main_window, OPTIONS)
+        self.s.press_control(main_window, CHANGE_FOLDER)
+        # Untitled: GTK names it "kelvo", after the program.
+        dialog = wait_until(lambda: [w for w in self.s.windows("kelvo") if w != main_window], what="the picker")[0]
+
+        # While the picker is open the main loop is free: a second start is still served,
+        # and the app page, told to show its start view, asks for the state report again.
+        reports = len(self.s.answers("get_state"))
+        self.assertEqual(self.s.run_kelvo(), 0)
+        wait_until(lambda: len(self.s.answers("get_state")) > reports, what="the start view's state report")
+        self.assertEqual(self.s.answers("pick_folder"), [])  # the picker is still open
+
+        self.s.run(["xdotool", "windowraise", str(dialog)])
+        self.s.key("Escape", window=dialog)
+        wait_until(lambda: self.s.answers("pick_folder"), what="the picker's answer")
+        self.assertEqual(self.s.answers("pick_folder"), ["null"])
+        # The page got its answer: no reply was given up on behind our back.
+        self.assertNotIn("CRITICAL", self.s.log("kelvo"))
+        self.assertEqual(self.s.answers("save_settings"), [])  # nothing chosen, nothing saved
+        self.assertFalse(os.path.exists(self.s.settings_path()))
+
+
+if __name__ == "__main__":
+    main()
