@@ -52,6 +52,9 @@ guint32 server_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
+// A server time stamp lets the window manager raise and focus us even without a user event.
+void present(GtkWindow* window) { gtk_window_present_with_time(window, server_time(window)); }
+
 }  // namespace
 
 GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
@@ -117,6 +120,13 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
   if (!spec.editor) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (spec.editor) {
+    // Editors appear one per monitor, and a window manager may give the keyboard to whichever
+    // maps last: they ask not to be focused on map, and each map hands the keyboard back to
+    // the editor that was given it.
+    gtk_window_set_focus_on_map(window, FALSE);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_editor_mapped), this);
+  }
   gtk_window_set_default_size(window, spec.width, spec.height);
   if (!spec.minimize_maximize)
     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
@@ -186,6 +196,14 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   return {};
 }
 
+gboolean GtkWindowShell::on_editor_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  if (!self->editor_focus_) return FALSE;
+  auto view = self->find(*self->editor_focus_);
+  if (view && gtk_widget_get_visible(GTK_WIDGET((*view)->window))) present((*view)->window);
+  return FALSE;
+}
+
 gboolean GtkWindowShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
   for (auto& [label, view] : self->views_)
@@ -252,7 +270,8 @@ Result<void> GtkWindowShell::show(const std::string& label) {
 }
 
 Result<void> GtkWindowShell::hide(const std::string& label) {
-  return on_window(label, [](View& v) -> Result<void> {
+  return on_window(label, [this](View& v) -> Result<void> {
+    if (editor_focus_ == v.spec.label) editor_focus_.reset();
     gtk_widget_hide(GTK_WIDGET(v.window));
     return {};
   });
@@ -266,9 +285,11 @@ Result<void> GtkWindowShell::unminimize(const std::string& label) {
 }
 
 Result<void> GtkWindowShell::focus(const std::string& label) {
-  return on_window(label, [](View& v) -> Result<void> {
-    // A server time stamp lets the window manager raise and focus us even without a user event.
-    gtk_window_present_with_time(v.window, server_time(v.window));
+  return on_window(label, [this](View& v) -> Result<void> {
+    // A window just shown may not be the window manager's yet, and activation requests for it
+    // are then dropped: an editor is presented again once it maps (on_editor_mapped).
+    if (v.spec.editor) editor_focus_ = v.spec.label;
+    present(v.window);
     gtk_widget_grab_focus(GTK_WIDGET(v.web));
     return {};
   });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -64,6 +65,7 @@ class GtkWindowShell : public WindowShell {
   std::optional<std::string> label_of(WebKitWebView* web);
   void emit_on_main(const std::string& event, const nlohmann::json& payload);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
+  static gboolean on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   GtkApplication* application_;
@@ -72,6 +74,8 @@ class GtkWindowShell : public WindowShell {
   GObjectPtr<GdkPixbuf> icon_;
   WebKitWebView* first_view_ = nullptr;
   std::map<std::string, std::unique_ptr<View>> views_;  // main thread only
+  // The editor window last given the keyboard, while it is shown (main thread only).
+  std::optional<std::string> editor_focus_;
   CallSink calls_;
   std::function<void(const std::string&)> on_close_;
   int exit_status_ = 0;

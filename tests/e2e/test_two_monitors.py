@@ -4,6 +4,7 @@ the pointer, the editor opens one window over each monitor, and a selection live
 monitor at a time."""
 import os
 import sys
+import time
 
 import gi
 
@@ -70,6 +71,67 @@ class TwoMonitors(KelvoTestCase):
                 saved = GdkPixbuf.Pixbuf.new_from_file(self.saved_files()[-1])
                 self.assertEqual(pixels(saved), part(self.desktop, *monitor))
         self.assertAlive(process)
+
+    def open_editors(self):
+        """Presses the screenshot shortcut; returns {monitor rectangle: editor window}."""
+        self.s.key("alt+shift+x")
+        editors = wait_until(lambda: len(self.s.windows("Kelvo")) == 2 and self.s.windows("Kelvo"), timeout=60,
+                             what="two editor windows")
+        by_place = lambda: {self.s.geometry(w): w for w in editors}  # noqa: E731
+        wait_until(lambda: set(by_place()) == {LEFT, RIGHT}, what="an editor exactly over each monitor")
+        return by_place()
+
+    def active_window(self):
+        return int(self.s.run(["xdotool", "getactivewindow"], check=False).strip() or 0)
+
+    def test_one_editor_per_monitor_and_the_one_under_the_pointer_has_the_keyboard(self):
+        self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-1")  # both editor pages are loaded and waiting
+        # The editor shown last tends to get the keyboard from the window manager: both orders.
+        for pointer, focused, label in [((RIGHT[0] + 300, 200), RIGHT, "overlay-1"),
+                                        ((LEFT[0] + 300, 200), LEFT, "overlay-0"),
+                                        ((RIGHT[0] + 1000, 760), RIGHT, "overlay-1")]:
+            with self.subTest(pointer=pointer):
+                self.point_at(*pointer)
+                editors = self.open_editors()
+                wait_until(lambda: self.active_window() == editors[focused], what="the focus on the editor there")
+                seen = len(self.s.trace())
+                self.s.key("Escape")  # reaches that editor's page, which closes both
+                wait_until(lambda: f"kelvo: close_overlays from {label}" in self.s.trace()[seen:],
+                           what=f"close_overlays from {label}")
+                self.s.wait_no_window("Kelvo")
+
+    def drag(self, x0, y0, x1, y1):
+        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
+                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
+                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
+            self.s.run(["xdotool", *step])
+            time.sleep(0.15)
+
+    def test_a_selection_on_one_monitor_drops_the_other_and_copies_its_own_pixels(self):
+        self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-1")
+        self.point_at(LEFT[0] + 600, 600)
+        self.open_editors()
+        time.sleep(0.5)  # let both paint
+        # The middle of a selection shows the frozen desktop as it was; elsewhere it is darkened.
+        left_box, right_box = (LEFT[0] + 330, 310, 40, 30), (RIGHT[0] + 230, 210, 40, 30)
+        shown = lambda: self.grab_screen("shown.png")  # noqa: E731
+        self.assertNotEqual(part(shown(), *left_box), part(self.desktop, *left_box))
+
+        self.drag(LEFT[0] + 200, 200, LEFT[0] + 500, 450)
+        wait_until(lambda: part(shown(), *left_box) == part(self.desktop, *left_box), what="the left selection")
+        self.drag(RIGHT[0] + 100, 100, RIGHT[0] + 400, 350)
+        wait_until(lambda: part(shown(), *right_box) == part(self.desktop, *right_box), what="the right selection")
+        wait_until(lambda: part(shown(), *left_box) != part(self.desktop, *left_box), what="the left selection gone")
+
+        self.s.key("ctrl+c")
+        data = wait_until(lambda: self.s.clipboard("image/png"), what="a PNG on the clipboard")
+        loader = GdkPixbuf.PixbufLoader.new_with_type("png")
+        loader.write(data)
+        loader.close()
+        self.assertEqual(pixels(loader.get_pixbuf()), part(self.desktop, RIGHT[0] + 100, 100, 300, 250))
+        self.s.wait_no_window("Kelvo")
 
 
 if __name__ == "__main__":
