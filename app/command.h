@@ -37,8 +37,9 @@ struct CommandError {
   std::string text;
 };
 
-// A JSON value, raw bytes ("shot_pixels"), or the plain error text.
-using CommandReply = std::variant<nlohmann::json, RawBytes, CommandError>;
+// A JSON value (kept in the order its fields were built), raw bytes ("shot_pixels"),
+// or the plain error text.
+using CommandReply = std::variant<nlohmann::ordered_json, RawBytes, CommandError>;
 
 // Answers a call exactly once; may be called from any thread.
 using Responder = std::function<void(CommandReply)>;

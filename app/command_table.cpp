@@ -40,6 +40,11 @@ CommandReply reply(Result<nlohmann::json> result) {
   return std::move(*result);
 }
 
+CommandReply reply(Result<nlohmann::ordered_json> result) {
+  if (!result) return CommandError{result.error()};
+  return std::move(*result);
+}
+
 CommandReply error_reply(std::string text) { return CommandError{std::move(text)}; }
 
 CommandTable build_command_table() {

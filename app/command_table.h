@@ -71,6 +71,7 @@ class CommandTable {
 // Answers for handlers: null on success, or the error text.
 CommandReply reply(Result<void> result);
 CommandReply reply(Result<nlohmann::json> result);
+CommandReply reply(Result<nlohmann::ordered_json> result);
 CommandReply error_reply(std::string text);
 
 // Every subsystem's rows, each defined in its own folder. A subsystem that lands its rows

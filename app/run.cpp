@@ -57,7 +57,7 @@ Responder traced(const CommandCall& call, Responder respond) {
   std::fprintf(stderr, "kelvo: %s from %s\n", call.name.c_str(), call.window.c_str());
   return [name = call.name, respond = std::move(respond)](CommandReply reply) {
     std::string text;
-    if (auto* json = std::get_if<nlohmann::json>(&reply)) text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     else if (auto* error = std::get_if<CommandError>(&reply)) text = "error: " + error->text;
     else text = std::to_string(std::get<RawBytes>(reply).bytes.size()) + " bytes";
     if (text.size() > 2000) text = text.substr(0, 2000) + "...";

@@ -11,7 +11,7 @@ namespace kelvo {
 
 void take_shot(App& app) { start_capture(app, 250); }
 
-Result<nlohmann::json> shot_info(App& app, const std::string& window) {
+Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   auto index = editor_index(window);
   if (!index) return fail(index.error());
 
@@ -23,7 +23,7 @@ Result<nlohmann::json> shot_info(App& app, const std::string& window) {
     if (!kept) return fail(kept.error());
   }
 
-  return app.shared.current_shot.with_locked([&](CurrentShot& shot) -> nlohmann::json {
+  return app.shared.current_shot.with_locked([&](CurrentShot& shot) -> nlohmann::ordered_json {
     if (!shot.pictures || *index >= shot.pictures->size()) return nullptr;
     const ScreenPicture& p = (*shot.pictures)[*index];
     return {{"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};

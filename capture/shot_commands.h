@@ -15,7 +15,7 @@ namespace kelvo {
 void take_shot(App& app);
 
 // {"id", "width", "height", "previous"} for the caller's picture, or null without one.
-Result<nlohmann::json> shot_info(App& app, const std::string& window);
+Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window);
 
 // A copy of the caller's picture as straight RGBA, or "The screenshot is gone.".
 Result<std::vector<uint8_t>> shot_pixels(App& app, const std::string& window);

@@ -68,7 +68,7 @@ void answer_with(WebKitUserMessage* request, CommandReply reply) {
   std::vector<uint8_t> bytes;
   if (auto* raw = std::get_if<RawBytes>(&reply)) {
     bytes = std::move(raw->bytes);
-  } else if (auto* json = std::get_if<nlohmann::json>(&reply)) {
+  } else if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
     std::string text = json->dump();
     bytes.assign(text.begin(), text.end());
   } else {

@@ -40,7 +40,7 @@ class ReplyHolder {
 };
 
 void deliver(ReplyHolder& holder, const std::string& command, CommandReply answer) {
-  if (auto* json = std::get_if<nlohmann::json>(&answer)) {
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&answer)) {
     // Sent as JSON text; the bridge parses it, so every JSON value arrives unchanged.
     std::string text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     GObjectPtr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));

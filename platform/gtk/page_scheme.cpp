@@ -53,7 +53,7 @@ void serve_page(WebKitURISchemeRequest* request, const std::string& uri) {
 }
 
 void answer_ipc(WebKitURISchemeRequest* request, CommandReply reply) {
-  if (auto* json = std::get_if<nlohmann::json>(&reply)) {
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
     respond_text(request, 200, json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (auto* raw = std::get_if<RawBytes>(&reply)) {
     auto* owned = new std::vector<uint8_t>(std::move(raw->bytes));

@@ -24,8 +24,8 @@ struct Answers {
   }
   json value() const {
     EXPECT_EQ(got.size(), 1u);
-    if (got.size() != 1 || !std::holds_alternative<json>(got[0])) return "<no value>";
-    return std::get<json>(got[0]);
+    if (got.size() != 1 || !std::holds_alternative<nlohmann::ordered_json>(got[0])) return "<no value>";
+    return std::get<nlohmann::ordered_json>(got[0]);
   }
 };
 

@@ -36,7 +36,7 @@ struct WindowCommands : ::testing::Test {
     return std::holds_alternative<CommandError>(r) ? std::get<CommandError>(r).text : "<not an error>";
   }
   static json value(const CommandReply& r) {
-    return std::holds_alternative<json>(r) ? std::get<json>(r) : json("<not a value>");
+    return std::holds_alternative<nlohmann::ordered_json>(r) ? json(std::get<nlohmann::ordered_json>(r)) : json("<not a value>");
   }
 };
 

@@ -29,8 +29,8 @@ struct ShotWireTest : ::testing::Test {
     return e ? e->text : "(no error)";
   }
   static nlohmann::json json_of(const CommandReply& r) {
-    auto* j = std::get_if<nlohmann::json>(&r);
-    return j ? *j : nlohmann::json("(not json)");
+    auto* j = std::get_if<nlohmann::ordered_json>(&r);
+    return j ? nlohmann::json(*j) : nlohmann::json("(not json)");
   }
 
   CommandTable table;

@@ -26,19 +26,19 @@ TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
   start.shotKey = "Ctrl+Alt+S";
   (void)f.app.shared.settings.with_locked([&](Settings& s) { s = start; });
 
-  EXPECT_EQ(std::get<json>(send(f.app, "pause_hotkeys", {{"on", true}})), json(nullptr));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "pause_hotkeys", {{"on", true}})), json(nullptr));
   EXPECT_TRUE(f.platform.hotkeys.registered.empty());
-  EXPECT_EQ(std::get<json>(send(f.app, "pause_hotkeys", {{"on", false}})), json(nullptr));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "pause_hotkeys", {{"on", false}})), json(nullptr));
   EXPECT_EQ(f.platform.hotkeys.registered.size(), 2u);
 
   // A record without shotKey takes the default text, not the live one.
   auto saved = send(f.app, "save_settings", {{"new", {{"quality", 55}}}});
-  ASSERT_TRUE(std::holds_alternative<json>(saved)) << std::get<CommandError>(saved).text;
-  EXPECT_EQ(std::get<json>(saved)["settings"]["shotKey"], "Alt+Shift+X");
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(saved)) << std::get<CommandError>(saved).text;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(saved)["settings"]["shotKey"], "Alt+Shift+X");
   EXPECT_EQ(current_settings(f.app.shared).shotKey, "Alt+Shift+X");
 
-  EXPECT_EQ(std::get<json>(send(f.app, "set_autostart", {{"on", true}})), json(nullptr));
-  auto state = std::get<json>(send(f.app, "get_state", json::object()));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "set_autostart", {{"on", true}})), json(nullptr));
+  auto state = std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()));
   EXPECT_EQ(state["autostart"], true);
   EXPECT_EQ(state["settings"]["quality"], 55);
   EXPECT_EQ(state["version"], "0.1.0");

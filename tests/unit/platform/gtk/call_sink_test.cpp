@@ -24,7 +24,7 @@ TEST(AnswerOnMain, AnsweredOnceEvenWhenTheCommandAnswersTwice) {
     copy(CommandError{"late"});
   }
   ASSERT_EQ(d.replies.size(), 1u);
-  EXPECT_EQ(std::get<nlohmann::json>(d.replies[0]).dump(), R"({"ok":true})");
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(d.replies[0]).dump(), R"({"ok":true})");
 }
 
 TEST(AnswerOnMain, AResponderDroppedUnansweredStillSettlesThePage) {
