@@ -67,14 +67,7 @@ class TwoMonitors(KelvoTestCase):
                 self.point_at(*pointer)
                 before = len(self.saved_files())
                 self.s.key("shift+Print")
-                try:
-                    wait_until(lambda: len(self.saved_files()) > before, timeout=10, what="the Saved notification")
-                except AssertionError:
-                    # The first press after start-up is now and then not delivered at all.
-                    if before or self.s.notifications():
-                        raise
-                    self.s.key("shift+Print")
-                    wait_until(lambda: len(self.saved_files()) > before, timeout=30, what="the Saved notification")
+                wait_until(lambda: len(self.saved_files()) > before, timeout=30, what="the Saved notification")
                 saved = GdkPixbuf.Pixbuf.new_from_file(self.saved_files()[-1])
                 self.assertEqual(pixels(saved), part(self.desktop, *monitor))
         self.assertAlive(process)
@@ -133,12 +126,28 @@ class TwoMonitors(KelvoTestCase):
         wait_until(lambda: part(shown(), *left_box) != part(self.desktop, *left_box), what="the left selection gone")
 
         self.s.key("ctrl+c")
+        self.assertEqual(self.clipboard_pixels(), part(self.desktop, RIGHT[0] + 100, 100, 300, 250))
+        self.s.wait_no_window("Kelvo")
+
+    def clipboard_pixels(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), what="a PNG on the clipboard")
         loader = GdkPixbuf.PixbufLoader.new_with_type("png")
         loader.write(data)
         loader.close()
-        self.assertEqual(pixels(loader.get_pixbuf()), part(self.desktop, RIGHT[0] + 100, 100, 300, 250))
-        self.s.wait_no_window("Kelvo")
+        return pixels(loader.get_pixbuf())
+
+    def test_at_scale_two_editors_still_cover_their_monitors_and_copy_physical_pixels(self):
+        self.s.start_kelvo("--hidden", env={"GDK_SCALE": "2"})
+        self.s.wait_for_call("shot_info", "overlay-1")
+        self.point_at(RIGHT[0] + 500, 600)
+        editors = self.open_editors()  # their rectangles in physical pixels
+        wait_until(lambda: self.active_window() == editors[RIGHT], what="the focus on the right editor")
+        time.sleep(0.5)
+        # Below the bar, which takes two rows on a monitor 512 logical pixels wide; the pointer
+        # reaches the page in logical pixels, so the corners are on even physical pixels.
+        self.drag(RIGHT[0] + 100, 300, RIGHT[0] + 400, 550)
+        self.s.key("ctrl+c")
+        self.assertEqual(self.clipboard_pixels(), part(self.desktop, RIGHT[0] + 100, 300, 300, 250))
 
 
 if __name__ == "__main__":
