@@ -178,29 +178,49 @@ void X11HotkeyService::ungrab(xcb_keycode_t code, uint16_t mods) {
 }
 
 // A new keyboard map (a layout chosen after we started, say) can move a key to other keycodes
-// or Alt and Super to other modifiers: the registered shortcuts are grabbed again from the new
-// map. A grab that another client took meanwhile fails quietly, like any lost key.
+// or Alt and Super to other modifiers: the registered shortcuts follow the new map. The X
+// server also sends a new map to every client when key events start coming from another
+// device (the first synthetic key after start-up does it), usually with nothing changed.
+// Releasing a grab before taking it again would let a press that arrives in between go to
+// the focused window instead, so the new grabs are made first, only the grabs the new map
+// no longer needs are released, and grabs that stay are never touched. A grab that another
+// client took meanwhile fails quietly, like any lost key.
 void X11HotkeyService::regrab_after_mapping_change(const xcb_mapping_notify_event_t& event) {
   if (event.request != XCB_MAPPING_KEYBOARD && event.request != XCB_MAPPING_MODIFIER) return;
   std::lock_guard lock(mutex_);
+  std::vector<GrabKey> before = grabbed_keys();
+  // Reading the new map takes round trips to the server; the old grabs hold meanwhile.
   xcb_refresh_keyboard_mapping(syms_, const_cast<xcb_mapping_notify_event_t*>(&event));
-  std::vector<Shortcut> shortcuts;
-  for (auto& g : grabs_) {
-    ungrab(g.code, g.mods);
-    if (std::find(shortcuts.begin(), shortcuts.end(), g.shortcut) == shortcuts.end()) shortcuts.push_back(g.shortcut);
-  }
-  grabs_.clear();
-  held_.clear();
   read_modifier_map();
+  std::vector<Shortcut> shortcuts;
+  for (auto& g : grabs_)
+    if (std::find(shortcuts.begin(), shortcuts.end(), g.shortcut) == shortcuts.end()) shortcuts.push_back(g.shortcut);
+  grabs_.clear();
   for (auto& shortcut : shortcuts) {
     uint16_t mods = mask_of(shortcut.modifiers);
-    for (xcb_keycode_t code : keycodes_of(syms_, *keysym_of(shortcut.key))) {
-      for (uint16_t variant : lock_variants())
-        xcb_grab_key(conn_, 1, root_, mods | variant, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-      grabs_.push_back({code, mods, shortcut});
-    }
+    for (xcb_keycode_t code : keycodes_of(syms_, *keysym_of(shortcut.key))) grabs_.push_back({code, mods, shortcut});
   }
+  std::vector<GrabKey> after = grabbed_keys();
+  auto held = [](const std::vector<GrabKey>& keys, const GrabKey& k) {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+  };
+  for (auto& k : after)
+    if (!held(before, k)) xcb_grab_key(conn_, 1, root_, k.mods, k.code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  for (auto& k : before)
+    if (!held(after, k)) xcb_ungrab_key(conn_, k.code, root_, k.mods);
+  // A key held now is still grabbed until its release, which reports what was pressed.
   xcb_flush(conn_);
+}
+
+// Every (keycode, modifiers) pair grabbed on the server for `grabs_`, lock variants included.
+std::vector<X11HotkeyService::GrabKey> X11HotkeyService::grabbed_keys() const {
+  std::vector<GrabKey> keys;
+  for (auto& g : grabs_)
+    for (uint16_t variant : lock_variants()) {
+      GrabKey k{g.code, uint16_t(g.mods | variant)};
+      if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    }
+  return keys;
 }
 
 void X11HotkeyService::unregister_all() {

@@ -33,6 +33,11 @@ class X11HotkeyService : public HotkeyService {
     uint16_t mods;  // without lock modifiers
     Shortcut shortcut;
   };
+  struct GrabKey {
+    xcb_keycode_t code;
+    uint16_t mods;  // with lock modifiers, as grabbed on the server
+    bool operator==(const GrabKey&) const = default;
+  };
 
   X11HotkeyService(xcb_connection_t* conn, xcb_window_t root, int wake_fd);
   void read_modifier_map();
@@ -40,6 +45,7 @@ class X11HotkeyService : public HotkeyService {
   std::vector<uint16_t> lock_variants() const;
   void ungrab(xcb_keycode_t code, uint16_t mods);
   void regrab_after_mapping_change(const xcb_mapping_notify_event_t& event);
+  std::vector<GrabKey> grabbed_keys() const;
   void wake();
   void run();
   void on_key(xcb_keycode_t code, uint16_t state, bool pressed);

@@ -95,15 +95,7 @@ class FullSave(KelvoTestCase):
     def press(self, count_before):
         self.s.key("shift+Print")
         done = lambda: len(self.saved_notes()) > count_before and self.saved_notes()[-1]  # noqa: E731
-        try:
-            return wait_until(done, timeout=10, what="the Saved notification")
-        except AssertionError:
-            # The very first press after start-up is now and then not delivered at all (no file,
-            # no notification); that belongs to the shortcut service, not to the save. Once more.
-            if count_before or os.path.isdir(self.folder) or self.s.notifications():
-                raise
-            self.s.key("shift+Print")
-            return wait_until(done, timeout=30, what="the Saved notification")
+        return wait_until(done, timeout=30, what="the Saved notification")
 
     def test_saves_the_screen_exactly_and_says_where(self):
         process = self.start()

@@ -67,14 +67,7 @@ class TwoMonitors(KelvoTestCase):
                 self.point_at(*pointer)
                 before = len(self.saved_files())
                 self.s.key("shift+Print")
-                try:
-                    wait_until(lambda: len(self.saved_files()) > before, timeout=10, what="the Saved notification")
-                except AssertionError:
-                    # The first press after start-up is now and then not delivered at all.
-                    if before or self.s.notifications():
-                        raise
-                    self.s.key("shift+Print")
-                    wait_until(lambda: len(self.saved_files()) > before, timeout=30, what="the Saved notification")
+                wait_until(lambda: len(self.saved_files()) > before, timeout=30, what="the Saved notification")
                 saved = GdkPixbuf.Pixbuf.new_from_file(self.saved_files()[-1])
                 self.assertEqual(pixels(saved), part(self.desktop, *monitor))
         self.assertAlive(process)

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/xvfb_server.h"
 
@@ -31,6 +34,16 @@ class OtherClient {
     xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
     return code;
+  }
+  // Sends the keyboard map of `code` back unchanged: every client gets a MappingNotify, as
+  // when the server switches to the keymap of another input device.
+  void resend_mapping(xcb_keycode_t code) {
+    auto* reply = xcb_get_keyboard_mapping_reply(conn_, xcb_get_keyboard_mapping(conn_, code, 1), nullptr);
+    if (!reply) return;
+    auto cookie = xcb_change_keyboard_mapping_checked(conn_, 1, code, reply->keysyms_per_keycode,
+                                                      xcb_get_keyboard_mapping_keysyms(reply));
+    std::free(xcb_request_check(conn_, cookie));
+    std::free(reply);
   }
   // True when the grab of the key giving `sym` with exactly `mods` succeeded.
   bool grab(xcb_keysym_t sym, uint16_t mods) {
@@ -77,10 +90,10 @@ class X11Hotkeys : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
-  // The events seen once `count` have arrived, or after a second.
-  std::vector<std::string> wait_for(std::size_t count) {
+  // The events seen once `count` have arrived, or after `patience`.
+  std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(1)) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(1), [&] { return events_.size() >= count; });
+    changed_.wait_for(lock, patience, [&] { return events_.size() >= count; });
     return events_;
   }
 
@@ -142,6 +155,30 @@ TEST_F(X11Hotkeys, FollowsAKeyToItsNewKeycodeWhenTheKeyboardMapChanges) {
   EXPECT_EQ(wait_for(4), (std::vector<std::string>{"press 1+X", "release 1+X", "press 1+X", "release 1+X"}));
   xdotool("key ctrl+a");  // now on the old keycode of x, which is no longer grabbed
   EXPECT_EQ(wait_for(5).size(), 4u);
+}
+
+TEST_F(X11Hotkeys, NoPressOrReleaseIsLostWhileTheKeyboardMapArrivesAgain) {
+  // The first synthetic key after start-up makes the server send every client its keymap
+  // again; here another client does it without pause while the shortcut is pressed.
+  ASSERT_TRUE(service_->register_shortcut({kCtrl, "X"}));
+  std::atomic<bool> stop{false};
+  std::thread resender([&] {
+    OtherClient other(xvfb_->display());
+    xcb_keycode_t spare = other.keycode(0xffc9);  // F12, a key the test never presses
+    while (!stop) {
+      other.resend_mapping(spare);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  constexpr int kPresses = 40;
+  std::string keys = "key --delay 15";
+  for (int i = 0; i < kPresses; ++i) keys += " ctrl+x";
+  xdotool(keys);
+  stop = true;
+  resender.join();
+  auto events = wait_for(2 * kPresses, std::chrono::seconds(5));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "press 1+X"), kPresses);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "release 1+X"), kPresses);
 }
 
 }  // namespace
