@@ -169,6 +169,15 @@ Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
   xcb_connection_t* c = (*conn)->c;
   const xcb_screen_t* screen = (*conn)->screen;
 
+  // The root's size now, not the one the connection began with: monitors come and go, and
+  // the screen grows and shrinks with them.
+  int32_t screen_width = screen->width_in_pixels, screen_height = screen->height_in_pixels;
+  if (Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, screen->root), nullptr));
+      root) {
+    screen_width = root->width;
+    screen_height = root->height;
+  }
+
   std::vector<Rect> found;
   if ((*conn)->has_randr_monitors) {
     xcb_generic_error_t* error = nullptr;
@@ -178,14 +187,14 @@ Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
     // Client-defined monitors may reach past the screen, where GetImage fails: keep the part on it.
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it)) {
       const int32_t left = std::max<int32_t>(it.data->x, 0), top = std::max<int32_t>(it.data->y, 0);
-      const int32_t right = std::min<int32_t>(it.data->x + it.data->width, screen->width_in_pixels);
-      const int32_t bottom = std::min<int32_t>(it.data->y + it.data->height, screen->height_in_pixels);
+      const int32_t right = std::min<int32_t>(it.data->x + it.data->width, screen_width);
+      const int32_t bottom = std::min<int32_t>(it.data->y + it.data->height, screen_height);
       if (right > left && bottom > top) found.push_back({left, top, uint32_t(right - left), uint32_t(bottom - top)});
     }
   }
   // Without RandR monitors the whole screen is one monitor.
-  if (found.empty() && screen->width_in_pixels > 0 && screen->height_in_pixels > 0)
-    found.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels});
+  if (found.empty() && screen_width > 0 && screen_height > 0)
+    found.push_back({0, 0, uint32_t(screen_width), uint32_t(screen_height)});
 
   monitors_ = std::move(found);
   std::vector<Monitor> out;

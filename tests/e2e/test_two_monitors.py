@@ -101,6 +101,27 @@ class TwoMonitors(KelvoTestCase):
                            what=f"close_overlays from {label}")
                 self.s.wait_no_window("Kelvo")
 
+    def test_a_monitor_turned_off_gets_no_editor_and_one_turned_on_gets_it_back(self):
+        self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-1")
+        self.point_at(LEFT[0] + 300, 200)
+        self.s.run(["xrandr", "--output", "DUMMY1", "--off"])
+        wait_until(lambda: "Monitors: 1" in self.s.run(["xrandr", "--listmonitors"]), what="one monitor")
+        seen = len(self.s.trace())
+        self.s.key("alt+shift+x")
+        editor = self.s.wait_for_window("Kelvo")
+        wait_until(lambda: self.s.geometry(editor) == LEFT, what="the editor over the left monitor")
+        # The second editor hears of the shot, finds no picture for itself and stays hidden.
+        wait_until(lambda: "kelvo: shot_info from overlay-1" in self.s.trace()[seen:], what="overlay-1 asking")
+        time.sleep(1)
+        self.assertEqual(self.s.windows("Kelvo"), [editor])
+        self.s.key("Escape")
+        self.s.wait_no_window("Kelvo")
+
+        self.s.run(["xrandr", "--output", "DUMMY1", "--mode", f"kelvo-{RIGHT[2]}x{RIGHT[3]}", "--pos", f"{RIGHT[0]}x0"])
+        wait_until(lambda: "Monitors: 2" in self.s.run(["xrandr", "--listmonitors"]), what="two monitors")
+        self.open_editors()
+
     def drag(self, x0, y0, x1, y1):
         for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
                      ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
