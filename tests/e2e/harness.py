@@ -371,6 +371,15 @@ class Session:
 
         return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
 
+    def drag(self, x0, y0, x1, y1):
+        """Presses at one point, moves through the middle and releases at the other."""
+        # Pauses let the page see each pointer step, as a hand would.
+        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
+                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
+                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
+            self.run(["xdotool", *step])
+            time.sleep(0.15)
+
     def click(self, x, y, button=1):
         # No --sync: it waits for a motion that never comes when the pointer is already there.
         self.run(["xdotool", "mousemove", str(x), str(y)])

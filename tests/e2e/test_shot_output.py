@@ -5,7 +5,6 @@ import glob
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import KelvoTestCase, main, wait_until  # noqa: E402
@@ -35,14 +34,6 @@ class ShotOutputTest(KelvoTestCase):
         self.s.key("alt+shift+x")
         return self.s.wait_for_window("Kelvo")
 
-    def drag(self, x0, y0, x1, y1):
-        # Pauses let the page see each pointer step, as a hand would.
-        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
-                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
-                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
-            self.s.run(["xdotool", *step])
-            time.sleep(0.15)
-
     def clipboard_picture(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
         return read_png(data)
@@ -69,7 +60,7 @@ class ShotOutputTest(KelvoTestCase):
 
     def test_drag_and_ctrl_c_put_that_part_of_the_screen_on_the_clipboard(self):
         self.open_editor()
-        self.drag(100, 80, 260, 200)
+        self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
         width, height, rows = self.clipboard_picture()
         self.assertEqual((width, height), (160, 120))
@@ -93,7 +84,7 @@ class ShotOutputTest(KelvoTestCase):
     def test_ellipse_copy_has_transparent_corners(self):
         self.open_editor()
         self.s.key("2")
-        self.drag(200, 100, 400, 300)
+        self.s.drag(200, 100, 400, 300)
         self.s.key("ctrl+c")
         width, height, rows = self.clipboard_picture()
         self.assertEqual((width, height), (200, 200))
@@ -103,7 +94,7 @@ class ShotOutputTest(KelvoTestCase):
 
     def test_ctrl_s_then_return_writes_the_suggested_file(self):
         editor = self.open_editor()
-        self.drag(300, 260, 400, 310)
+        self.s.drag(300, 260, 400, 310)
         self.s.key("ctrl+s")
         # The editor steps aside for the dialog (window names are matched without case, and
         # the dialog is called after the program).

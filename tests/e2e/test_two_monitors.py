@@ -122,13 +122,6 @@ class TwoMonitors(KelvoTestCase):
         wait_until(lambda: "Monitors: 2" in self.s.run(["xrandr", "--listmonitors"]), what="two monitors")
         self.open_editors()
 
-    def drag(self, x0, y0, x1, y1):
-        for step in (["mousemove", "--sync", str(x0), str(y0)], ["mousedown", "1"],
-                     ["mousemove", "--sync", str((x0 + x1) // 2), str((y0 + y1) // 2)],
-                     ["mousemove", "--sync", str(x1), str(y1)], ["mouseup", "1"]):
-            self.s.run(["xdotool", *step])
-            time.sleep(0.15)
-
     def test_a_selection_on_one_monitor_drops_the_other_and_copies_its_own_pixels(self):
         self.s.start_kelvo("--hidden")
         self.s.wait_for_call("shot_info", "overlay-1")
@@ -140,9 +133,9 @@ class TwoMonitors(KelvoTestCase):
         shown = lambda: self.grab_screen("shown.png")  # noqa: E731
         self.assertNotEqual(part(shown(), *left_box), part(self.desktop, *left_box))
 
-        self.drag(LEFT[0] + 200, 200, LEFT[0] + 500, 450)
+        self.s.drag(LEFT[0] + 200, 200, LEFT[0] + 500, 450)
         wait_until(lambda: part(shown(), *left_box) == part(self.desktop, *left_box), what="the left selection")
-        self.drag(RIGHT[0] + 100, 100, RIGHT[0] + 400, 350)
+        self.s.drag(RIGHT[0] + 100, 100, RIGHT[0] + 400, 350)
         wait_until(lambda: part(shown(), *right_box) == part(self.desktop, *right_box), what="the right selection")
         wait_until(lambda: part(shown(), *left_box) != part(self.desktop, *left_box), what="the left selection gone")
 
@@ -166,7 +159,7 @@ class TwoMonitors(KelvoTestCase):
         time.sleep(0.5)
         # Below the bar, which takes two rows on a monitor 512 logical pixels wide; the pointer
         # reaches the page in logical pixels, so the corners are on even physical pixels.
-        self.drag(RIGHT[0] + 100, 300, RIGHT[0] + 400, 550)
+        self.s.drag(RIGHT[0] + 100, 300, RIGHT[0] + 400, 550)
         self.s.key("ctrl+c")
         self.assertEqual(self.clipboard_pixels(), part(self.desktop, RIGHT[0] + 100, 300, 300, 250))
 
