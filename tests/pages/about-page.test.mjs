@@ -1,10 +1,9 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage } from './lib/browser.mjs';
+import { openPage, useBrowser } from './lib/browser.mjs';
 
 let server, browser;
-before(async () => { server = await startServer(); browser = await launch(); });
-after(async () => { await browser?.close(); server?.close(); });
+useBrowser((s, b) => { server = s; browser = b; });
 
 const open = (answers = { get_state: { version: '0.1.0' } }) =>
   openPage(browser, server.origin, 'about.html', { answers, label: 'about', viewport: { width: 380, height: 400 } });

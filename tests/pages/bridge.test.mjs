@@ -1,21 +1,11 @@
 // The real pages/shared/bridge.js against stand-ins for what the program gives a page:
 // the script message handlers, fetch of kelvo://app/ipc/NAME, kelvoBytes and the label.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer } from './lib/browser.mjs';
+import { useBrowser } from './lib/browser.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+let server, browser;
+useBrowser((s, b) => { server = s; browser = b; });
 
 // Stands in for the program: replies come from window.__reply(message) (a value, or
 // {reject: x} for a rejection with x); ipc answers from window.__ipc(url, init).

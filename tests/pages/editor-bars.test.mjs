@@ -1,19 +1,11 @@
 // The editor's bars and panel: where they go, what they show, and the background panel's fields.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer } from './lib/browser.mjs';
+import { useBrowser } from './lib/browser.mjs';
 import { openEditor, startShot, drag, box, visible } from './lib/editor-page.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let server, browser;
+useBrowser((s, b) => { server = s; browser = b; });
 
 let nextId = 1;
 async function editor({ width = 1280, height = 800, storage } = {}) {

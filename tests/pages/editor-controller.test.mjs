@@ -1,20 +1,12 @@
 // The editor page's controller, driven through the fake bridge with real pointer and key input.
 // The viewport is 800 by 600; most shots are 1200 by 900, so one screen pixel is 1.5 picture pixels.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer } from './lib/browser.mjs';
+import { useBrowser } from './lib/browser.mjs';
 import { openEditor, startShot, drag, click, copy, selection, callNames, pictureByte, visible } from './lib/editor-page.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let server, browser;
+useBrowser((s, b) => { server = s; browser = b; });
 
 const BIG = { width: 1200, height: 900 };
 let nextId = 1;

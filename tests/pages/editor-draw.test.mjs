@@ -1,17 +1,15 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer } from './lib/browser.mjs';
+import { useBrowser } from './lib/browser.mjs';
 
 let server, browser, page;
-
-before(async () => {
-  server = await startServer();
-  browser = await launch();
+useBrowser(async (s, b) => {
+  server = s;
+  browser = b;
   page = await browser.newPage();
   await page.goto(server.origin + '/tests/fixtures/editor-modules.html');
   await page.waitForFunction(() => window.core && window.draw);
 });
-after(async () => { await browser?.close(); server?.close(); });
 
 const run = (fn, arg) => page.evaluate(fn, arg);
 const near = (got, want, tolerance, what) =>

@@ -1,18 +1,16 @@
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer } from './lib/browser.mjs';
+import { useBrowser } from './lib/browser.mjs';
 import { CASES } from './fixtures/editor-geometry-cases.mjs';
 
 let server, browser, page;
-
-before(async () => {
-  server = await startServer();
-  browser = await launch();
+useBrowser(async (s, b) => {
+  server = s;
+  browser = b;
   page = await browser.newPage();
   await page.goto(server.origin + '/tests/fixtures/editor-modules.html');
   await page.waitForFunction(() => window.core && window.draw);
 });
-after(async () => { await browser?.close(); server?.close(); });
 
 // Arguments are deep-frozen, so a function that changes its input throws (modules are strict).
 const call = (fn, args) => page.evaluate(([fn, args]) => {

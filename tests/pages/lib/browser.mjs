@@ -4,6 +4,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -55,4 +56,20 @@ export async function openPage(browser, origin, pagePath, { answers = {}, label 
   page.on('pageerror', (e) => { page.__errors = [...(page.__errors ?? []), e]; });
   await page.goto(origin + '/' + pagePath);
   return page;
+}
+
+// One server and one browser for a test file: started before its tests (then handed to
+// `ready`, which may prepare more) and closed after them.
+export function useBrowser(ready) {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launch();
+    await ready(server, browser);
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
 }
