@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,8 +31,17 @@ struct CommandCall {
   std::optional<RawBody> raw;            // present for raw-body calls
 };
 
+// The bytes of an answer: owned, or a read-only view of memory that `owner` keeps alive
+// (a stored screenshot, handed to its page without a copy).
 struct RawBytes {
   std::vector<uint8_t> bytes;
+  std::shared_ptr<const void> owner;
+  std::span<const uint8_t> view;
+
+  static RawBytes view_of(std::shared_ptr<const void> owner, std::span<const uint8_t> view) {
+    return RawBytes{{}, std::move(owner), view};
+  }
+  std::span<const uint8_t> data() const { return owner ? view : std::span<const uint8_t>(bytes); }
 };
 
 struct CommandError {

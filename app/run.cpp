@@ -59,7 +59,7 @@ Responder traced(const CommandCall& call, Responder respond) {
     std::string text;
     if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     else if (auto* error = std::get_if<CommandError>(&reply)) text = "error: " + error->text;
-    else text = std::to_string(std::get<RawBytes>(reply).bytes.size()) + " bytes";
+    else text = std::to_string(std::get<RawBytes>(reply).data().size()) + " bytes";
     if (text.size() > 2000) text = text.substr(0, 2000) + "...";
     std::fprintf(stderr, "kelvo: %s -> %s\n", name.c_str(), text.c_str());
     respond(std::move(reply));

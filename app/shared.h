@@ -3,6 +3,7 @@
 // Each record-like field has its own lock; take one at a time, only to copy or replace.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,7 +18,9 @@
 namespace kelvo {
 
 struct CurrentShot {
-  std::optional<std::vector<ScreenPicture>> pictures;
+  // Never changed once stored, only replaced: a page can be handed its picture without a
+  // copy, and keeps it alive while the shot ends underneath.
+  std::shared_ptr<const std::vector<ScreenPicture>> pictures;
   uint64_t id = 0;
 };
 

@@ -3,7 +3,8 @@
 
   shortcut press -> editor on screen with the frozen picture drawn (editors warmed up),
   Ctrl+C on the whole 3840x2160 picture -> clipboard owned and an image/png request answered,
-  memory (Pss of Kelvo and its WebKit processes) idle, and after 100 shots.
+  memory (Pss and private memory of Kelvo and its WebKit processes) idle, and after 100 shots
+  taken, copied and closed.
 
 The shortcut and keys are sent with xdotool, whose own start (a few ms) is inside the figures.
 Run: KELVO_BIN=build/kelvo /usr/bin/python3 bench/shot_bench.py [shots]
@@ -39,8 +40,12 @@ class Screen:
         return tuple(pixbuf.get_pixels()[:3])
 
 
-def pss_kib(root_pid):
-    """Pss in KiB of a process and each of its descendants, by process name."""
+def memory_kib(root_pid):
+    """Pss and private memory (KiB) of a process and each of its descendants, by process name.
+
+    Pss shares a library's pages among every process that maps it, so another WebKit program
+    running at the same time lowers it; private memory is what this program alone holds, and
+    is what shows growth."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -57,18 +62,50 @@ def pss_kib(root_pid):
         try:
             with open(f"/proc/{pid}/comm") as f:
                 name = f.read().strip()
+            pss = private = 0
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        found[name] = found.get(name, 0) + int(line.split()[1])
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        private += int(line.split()[1])
+            old = found.get(name, (0, 0))
+            found[name] = (old[0] + pss, old[1] + private)
         except OSError:
             pass
     return found
 
 
+def total(found, which):
+    return sum(v[which] for v in found.values())
+
+
 def mib(found):
-    return f"{sum(found.values()) / 1024:.0f} MiB (" + ", ".join(
-        f"{name} {kib / 1024:.0f}" for name, kib in sorted(found.items())) + ")"
+    return f"Pss {total(found, 0) / 1024:.0f} MiB, private {total(found, 1) / 1024:.0f} MiB (" + ", ".join(
+        f"{name} {pss / 1024:.0f}/{private / 1024:.0f}" for name, (pss, private) in sorted(found.items())) + ")"
+
+
+def other_webkit_programs(own_root):
+    """Web processes of other programs: they share library pages and lower our Pss."""
+    own = set()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == own_root:
+                        own.add(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    others = 0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in own:
+            try:
+                with open(f"/proc/{entry}/comm") as f:
+                    if f.read().startswith("WebKitWebProces"):
+                        others += 1
+            except OSError:
+                pass
+    return others
 
 
 def median_ms(values):
@@ -76,11 +113,24 @@ def median_ms(values):
            f"max {max(values) * 1000:.0f}, n={len(values)})"
 
 
+def desktop_scene(session):
+    """A desktop-like root window: a gradient, a photo-like window, a text document, a task bar.
+    A single colour would make the PNG on the clipboard unrealistically cheap to encode."""
+    path = session.path("desktop.png")
+    session.run(["convert", "-size", f"{WIDTH}x{HEIGHT}", "gradient:#1d2b3a-#5a7fa6",
+                 "(", "-size", "1400x900", "plasma:fractal", "-blur", "0x2", ")", "-geometry", "+260+180", "-composite",
+                 "(", "-size", "1500x1300", "xc:#fafafa", "-fill", "#333", "-pointsize", "20", "-annotate", "+40+60",
+                 "\n".join(f"Line {i} of a document, the quick brown fox jumps over the lazy dog" for i in range(50)),
+                 ")", "-geometry", "+1900+400", "-composite",
+                 "-fill", "#2b2b2b", "-draw", f"rectangle 0,{HEIGHT - 60} {WIDTH},{HEIGHT}", path], timeout=60)
+    session.run(["display", "-window", "root", path], timeout=60)
+
+
 def main():
     shots = int(sys.argv[1]) if len(sys.argv) > 1 else 100
     session = Session(width=WIDTH, height=HEIGHT).start()
     try:
-        session.run(["xsetroot", "-solid", "#6a8caf"])
+        desktop_scene(session)
         kelvo = session.start_kelvo("--hidden")
         session.wait_for_call("shot_info", "overlay-0", timeout=60)
         screen = Screen(session.display)
@@ -97,11 +147,30 @@ def main():
             wait_until(lambda: screen.pixel() == desktop, timeout=20, interval=0.01, what="the editor to close")
             time.sleep(0.3)
 
+        def copy_all():
+            """A click marks the whole monitor; Ctrl+C copies it and ends the shot."""
+            session.run(["xdotool", "mousemove", "--sync", "1900", "1000", "click", "1"])
+            time.sleep(0.3)
+            subprocess.run(["xclip", "-selection", "clipboard"], input=b"not a picture", env=session.env, check=True)
+            start = time.monotonic()
+            session.run(["xdotool", "key", "ctrl+c"])
+            wait_until(lambda: "image/png" in session.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                                                          check=False), timeout=20, interval=0.005,
+                       what="the clipboard")
+            owned = time.monotonic() - start
+            png = session.clipboard("image/png")
+            delivered = time.monotonic() - start
+            assert png and png[:4] == b"\x89PNG", "no PNG on the clipboard"
+            wait_until(lambda: screen.pixel() == desktop, timeout=20, what="the editor to close")
+            time.sleep(0.3)
+            return owned, delivered, len(png)
+
         for _ in range(2):  # the first show of a window costs more; the goal is for warm editors
             shot()
-            close()
+            copy_all()
         time.sleep(SETTLE_S)
-        idle = pss_kib(kelvo.pid)
+        idle = memory_kib(kelvo.pid)
+        others = other_webkit_programs(kelvo.pid)
 
         times = []
         for _ in range(15):
@@ -110,34 +179,31 @@ def main():
         print(f"shortcut -> editor visible with picture (3840x2160): {median_ms(times)}; goal median <= 300 ms")
 
         copies, delivered = [], []
-        for _ in range(5):
+        for _ in range(7):
             shot()
-            session.run(["xdotool", "mousemove", "--sync", "1900", "1000", "click", "1"])  # a click marks it all
-            time.sleep(0.3)
-            subprocess.run(["xclip", "-selection", "clipboard"], input=b"not a picture", env=session.env, check=True)
-            start = time.monotonic()
-            session.run(["xdotool", "key", "ctrl+c"])
-            wait_until(lambda: "image/png" in session.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
-                                                          check=False), timeout=20, interval=0.005,
-                       what="the clipboard")
-            copies.append(time.monotonic() - start)
-            png = session.clipboard("image/png")
-            delivered.append(time.monotonic() - start)
-            assert png and png[:4] == b"\x89PNG", "no PNG on the clipboard"
-            wait_until(lambda: screen.pixel() == desktop, timeout=20, what="the editor to close")
-            time.sleep(0.3)
+            owned, answered, size = copy_all()
+            copies.append(owned)
+            delivered.append(answered)
         print(f"Ctrl+C (3840x2160) -> clipboard owned: {median_ms(copies)}")
-        print(f"Ctrl+C (3840x2160) -> image/png answered ({len(png) / 1e6:.1f} MB): {median_ms(delivered)}; "
+        print(f"Ctrl+C (3840x2160) -> image/png answered ({size / 1e6:.1f} MB): {median_ms(delivered)}; "
               "goal <= 500 ms")
 
-        for _ in range(shots):
+        for _ in range(shots):  # taken, copied and closed
             shot()
-            close()
+            copy_all()
         time.sleep(SETTLE_S)
-        after = pss_kib(kelvo.pid)
-        growth = (sum(after.values()) - sum(idle.values())) / sum(idle.values()) * 100
-        print(f"idle Pss of Kelvo + WebKit: {mib(idle)}")
-        print(f"after {shots} more shots: {mib(after)}, {growth:+.1f} %; goal <= 200 MiB idle, <= 5 % growth")
+        after = memory_kib(kelvo.pid)
+        others = max(others, other_webkit_programs(kelvo.pid))
+
+        def growth(which):
+            return (total(after, which) - total(idle, which)) / total(idle, which) * 100
+
+        print(f"idle, Kelvo + WebKit (Pss/private MiB): {mib(idle)}; goal Pss <= 200 MiB")
+        print(f"after {shots} more shots, each copied: {mib(after)}; growth Pss {growth(0):+.1f} %, "
+              f"private {growth(1):+.1f} %; goal <= 5 %")
+        if others:
+            print(f"note: {others} web processes of other programs were running; they share library pages and "
+                  "make Pss lower and less steady")
     finally:
         session.stop()
 

@@ -47,9 +47,10 @@ Result<void> capture_and_store(App& app, uint64_t delay_ms) {
   std::size_t count = pictures->size();
 
   uint64_t id = app.shared.next_shot_id.fetch_add(1);
-  std::optional<std::vector<ScreenPicture>> old;
+  auto fresh = std::make_shared<const std::vector<ScreenPicture>>(std::move(*pictures));
+  std::shared_ptr<const std::vector<ScreenPicture>> old;
   auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
-    old = std::exchange(shot.pictures, std::move(*pictures));
+    old = std::exchange(shot.pictures, std::move(fresh));
     shot.id = id;
   });
   old.reset();  // the previous shot's pixels are freed outside the lock
@@ -127,7 +128,7 @@ void show_editor_window(App& app, const std::string& label, const Rect& r) {
 
 void end_shot(App& app) {
   hide_editor_windows(app);
-  std::optional<std::vector<ScreenPicture>> dropped;
+  std::shared_ptr<const std::vector<ScreenPicture>> dropped;
   (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { dropped = std::exchange(shot.pictures, {}); });
   dropped.reset();
   (void)app.services.windows->emit("shot-end", nullptr);
@@ -148,7 +149,7 @@ void show_editor_windows_again(App& app, const std::string& focus_label) {
 void on_editor_page_gone(App& app, const std::string& label) {
   if (!editor_index(label)) return;
   bool open = false;
-  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { open = shot.pictures.has_value(); });
+  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { open = shot.pictures != nullptr; });
   if (!open) return;
   end_shot(app);
   notify_user(app, "Could not take the screenshot. The editor stopped working; try again.", true);

@@ -16,7 +16,7 @@ void add_shot_commands(CommandTable& table) {
              .run = [](Request& r) -> CommandReply {
                auto pixels = shot_pixels(r.app, r.call.window);
                if (!pixels) return error_reply(pixels.error());
-               return RawBytes{std::move(*pixels)};
+               return std::move(*pixels);
              }});
   table.add({.name = "overlay_ready", .editor_only = true, .run = [](Request& r) {
                return reply(overlay_ready(r.app, r.call.window));

@@ -30,16 +30,14 @@ Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   });
 }
 
-Result<std::vector<uint8_t>> shot_pixels(App& app, const std::string& window) {
+Result<RawBytes> shot_pixels(App& app, const std::string& window) {
   auto index = editor_index(window);
   if (!index) return fail(index.error());
-  auto pixels = app.shared.current_shot.with_locked([&](CurrentShot& shot) -> std::optional<std::vector<uint8_t>> {
-    if (!shot.pictures || *index >= shot.pictures->size()) return std::nullopt;
-    return (*shot.pictures)[*index].pixels;
-  });
-  if (!pixels) return fail(pixels.error());
-  if (!*pixels) return fail("The screenshot is gone.");
-  return std::move(**pixels);
+  auto pictures = app.shared.current_shot.with_locked([&](CurrentShot& shot) { return shot.pictures; });
+  if (!pictures) return fail(pictures.error());
+  if (!*pictures || *index >= (*pictures)->size()) return fail("The screenshot is gone.");
+  const std::vector<uint8_t>& pixels = (**pictures)[*index].pixels;
+  return RawBytes::view_of(*pictures, pixels);
 }
 
 Result<void> overlay_ready(App& app, const std::string& window) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command.h"
 #include "app/result.h"
 #include "app/shared.h"
 
@@ -18,7 +19,7 @@ void take_shot(App& app);
 Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window);
 
 // A copy of the caller's picture as straight RGBA, or "The screenshot is gone.".
-Result<std::vector<uint8_t>> shot_pixels(App& app, const std::string& window);
+Result<RawBytes> shot_pixels(App& app, const std::string& window);
 
 // The caller's page has drawn its picture: place its window over its monitor and show it.
 Result<void> overlay_ready(App& app, const std::string& window);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -30,7 +31,7 @@ struct Answer {
   std::string error;      // otherwise the error text
 };
 
-Result<int> bytes_in_memfd(const std::vector<uint8_t>& bytes) {
+Result<int> bytes_in_memfd(std::span<const uint8_t> bytes) {
   int fd = memfd_create("kelvo-bytes", MFD_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
   std::size_t done = 0;
@@ -65,12 +66,13 @@ gboolean send_answer(gpointer data) {
 
 void answer_with(WebKitUserMessage* request, CommandReply reply) {
   auto* answer = new Answer{request};
-  std::vector<uint8_t> bytes;
+  std::string text;
+  std::span<const uint8_t> bytes;
   if (auto* raw = std::get_if<RawBytes>(&reply)) {
-    bytes = std::move(raw->bytes);
+    bytes = raw->data();  // a stored picture is written straight from where it lies
   } else if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
-    std::string text = json->dump();
-    bytes.assign(text.begin(), text.end());
+    text = json->dump();
+    bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   } else {
     answer->error = std::get<CommandError>(reply).text;
   }

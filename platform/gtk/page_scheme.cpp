@@ -56,10 +56,9 @@ void answer_ipc(WebKitURISchemeRequest* request, CommandReply reply) {
   if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
     respond_text(request, 200, json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else if (auto* raw = std::get_if<RawBytes>(&reply)) {
-    auto* owned = new std::vector<uint8_t>(std::move(raw->bytes));
-    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
-                                               owned));
+    auto* owned = new RawBytes(std::move(*raw));
+    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data().data(), owned->data().size(),
+                                               [](gpointer p) { delete static_cast<RawBytes*>(p); }, owned));
     respond(request, 200, "application/octet-stream", bytes.get(), false);
   } else {
     // Errors travel as a JSON string in a non-2xx answer; the bridge rejects with the text.

@@ -93,17 +93,22 @@ TEST_F(KeepSelectionTest, PoisonedLocksAreReported) {
   EXPECT_EQ(shot_pixels(f.app, "overlay-0").error(), "poisoned lock: another task failed inside");
 }
 
-TEST_F(ShotCommandsTest, ShotPixelsCopiesTheCallersPicture) {
+TEST_F(ShotCommandsTest, ShotPixelsHandsOutTheCallersPictureWhichOutlivesTheShot) {
   EXPECT_EQ(shot_pixels(f.app, "overlay-0").error(), "The screenshot is gone.");
   start_capture(f.app, 0);
   auto pixels = shot_pixels(f.app, "overlay-1");
   ASSERT_TRUE(pixels);
-  ASSERT_EQ(pixels->size(), 3u * 3 * 4);
-  EXPECT_EQ(std::vector<uint8_t>(pixels->begin(), pixels->begin() + 4), (std::vector<uint8_t>{1, 2, 3, 255}));
+  auto first_pixel = [&] { return std::vector<uint8_t>(pixels->data().begin(), pixels->data().begin() + 4); };
+  ASSERT_EQ(pixels->data().size(), 3u * 3 * 4);
+  EXPECT_EQ(first_pixel(), (std::vector<uint8_t>{1, 2, 3, 255}));
   EXPECT_EQ(shot_pixels(f.app, "overlay-2").error(), "The screenshot is gone.");
   end_shot(f.app);
+  start_capture(f.app, 0);  // a newer shot replaces the pictures; the handed-out one stays whole
+  EXPECT_EQ(shot_pixels(f.app, "overlay-7").error(), "The screenshot is gone.");
+  end_shot(f.app);
   EXPECT_EQ(shot_pixels(f.app, "overlay-1").error(), "The screenshot is gone.");
-  EXPECT_EQ(pixels->size(), 36u);  // the copy outlives the shot
+  ASSERT_EQ(pixels->data().size(), 36u);
+  EXPECT_EQ(first_pixel(), (std::vector<uint8_t>{1, 2, 3, 255}));
 }
 
 TEST_F(ShotCommandsTest, OverlayReadyCoversTheMonitorAndFocusesTheOneUnderThePointer) {

@@ -161,7 +161,7 @@ TEST_F(ShotTest, FailuresEndTheShotAndAlwaysNotify) {
     c.arrange(g);
     start_capture(g.app, 0);
     EXPECT_EQ(g.platform.notifier.bodies(), std::vector<std::string>{c.text});
-    auto pictures = g.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures.has_value(); });
+    auto pictures = g.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; });
     EXPECT_FALSE(pictures.value_or(false));
     EXPECT_FALSE(g.app.shared.busy);
     for (auto& [label, w] : g.platform.windows.windows) EXPECT_FALSE(w.visible) << label;

@@ -39,13 +39,14 @@ struct ShotWireTest : ::testing::Test {
 
 TEST_F(ShotWireTest, AnswersKeepTheirWireShapes) {
   EXPECT_EQ(json_of(call("take_shot", "main")), nullptr);
-  ASSERT_TRUE(f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures.has_value(); }).value());
+  ASSERT_TRUE(f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; }).value());
 
   EXPECT_EQ(json_of(call("shot_info", "overlay-0")),
             nlohmann::json::parse(R"({"id": 1, "width": 2, "height": 1, "previous": null})"));
   auto pixels = call("shot_pixels", "overlay-0");
   ASSERT_TRUE(std::holds_alternative<RawBytes>(pixels));
-  EXPECT_EQ(std::get<RawBytes>(pixels).bytes, (std::vector<uint8_t>{9, 8, 7, 255, 9, 8, 7, 255}));
+  auto bytes = std::get<RawBytes>(pixels).data();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), (std::vector<uint8_t>{9, 8, 7, 255, 9, 8, 7, 255}));
   EXPECT_EQ(error_of(call("shot_pixels", "main")), "Not an editor window.");
   EXPECT_EQ(error_of(call("overlay_ready", "about")), "Not an editor window.");
 

@@ -43,7 +43,7 @@ struct OutputTest : ::testing::Test {
 
   FakeWindowShell& windows() { return f.platform.windows; }
   bool shot_open() {
-    return f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures.has_value(); }).value();
+    return f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; }).value();
   }
   bool editors_visible() { return windows().window("overlay-0").visible && windows().window("overlay-1").visible; }
   fs::path save_dir() { return root / "Pictures" / "Kelvo"; }

@@ -61,11 +61,11 @@ struct Scene {
 
   // An open shot with a visible editor window, as a screenshot in progress leaves it.
   void open_shot() {
-    (void)f.app.shared.current_shot.with_locked([](CurrentShot& s) { s.pictures = std::vector<ScreenPicture>(1); });
+    (void)f.app.shared.current_shot.with_locked([](CurrentShot& s) { s.pictures = std::make_shared<const std::vector<ScreenPicture>>(1); });
     f.platform.windows.windows["overlay-0"].visible = true;
   }
   bool shot_open() {
-    return *f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures.has_value(); }) &&
+    return *f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; }) &&
            f.platform.windows.window("overlay-0").visible;
   }
 };
