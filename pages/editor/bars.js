@@ -89,9 +89,10 @@ export function buildShapeBar() {
 
 // The tool bar's buttons come in groups with a separator between groups. A group stays on
 // one row when the bar has to wrap on a narrow page.
-function group(...buttons) {
+function group(name, buttons) {
   const g = document.createElement('span');
   g.className = 'group';
+  g.dataset.group = name;
   g.append(...buttons);
   return g;
 }
@@ -119,9 +120,10 @@ export function buildToolBar() {
     button({ title: 'Save (Ctrl+S)', data: { act: 'save' }, iconName: 'save', word: 'Save' }),
     button({ title: 'Close (Esc)', data: { act: 'close' }, iconName: 'close' }),
   ];
-  [tools, swatches, weights, actions, output].forEach((buttons, i) => {
+  const groups = { tools, colours: swatches, weights, history: actions, output };
+  Object.entries(groups).forEach(([name, buttons], i) => {
     if (i > 0) bar.append(separator());
-    bar.append(group(...buttons));
+    bar.append(group(name, buttons));
   });
   return bar;
 }
