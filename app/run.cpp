@@ -153,6 +153,7 @@ struct Program {
       dispatch(a, std::move(call), std::move(respond));
     });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
+    windows->set_page_gone_handler([&a](const std::string& label) { on_editor_page_gone(a, label); });
 
     // S6, S7: the app windows, hidden, and the editor windows on a thread of their own.
     if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;

@@ -145,4 +145,13 @@ void show_editor_windows_again(App& app, const std::string& focus_label) {
   }
 }
 
+void on_editor_page_gone(App& app, const std::string& label) {
+  if (!editor_index(label)) return;
+  bool open = false;
+  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { open = shot.pictures.has_value(); });
+  if (!open) return;
+  end_shot(app);
+  notify_user(app, "Could not take the screenshot. The editor stopped working; try again.", true);
+}
+
 }  // namespace kelvo

@@ -37,4 +37,8 @@ std::optional<Rect> shot_picture_rect(App& app, uint64_t index);
 // focusing `focus_label` right after it is shown (a cancelled or failed save).
 void show_editor_windows_again(App& app, const std::string& focus_label);
 
+// An editor window's page died (its web process crashed; it is being reloaded). A shot in
+// progress cannot go on without it: the shot ends and the user is told.
+void on_editor_page_gone(App& app, const std::string& label);
+
 }  // namespace kelvo

@@ -186,11 +186,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
-  g_signal_connect(web, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-                     g_warning("The pages' web process ended (reason %d).", int(reason));
-                   }),
-                   nullptr);
+  g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(web, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
                      g_warning("Cannot load %s: %s", uri, error ? error->message : "");
@@ -214,6 +210,18 @@ gboolean GtkWindowShell::on_editor_mapped(GtkWidget*, GdkEvent*, gpointer data) 
   auto view = self->find(*self->editor_focus_);
   if (view && gtk_widget_get_visible(GTK_WIDGET((*view)->window))) present((*view)->window);
   return FALSE;
+}
+
+// The pages' web process died (every view shares it, so each view hears of it): the page
+// is loaded again in a new process, and the program is told which window lost its page.
+void GtkWindowShell::on_web_process_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
+                                               gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  g_warning("The pages' web process ended (reason %d).", int(reason));
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // our own shutdown
+  auto label = self->label_of(web);
+  webkit_web_view_reload(web);
+  if (label && self->on_page_gone_) self->on_page_gone_(*label);
 }
 
 gboolean GtkWindowShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {

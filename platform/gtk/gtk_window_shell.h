@@ -29,6 +29,10 @@ class GtkWindowShell : public WindowShell {
   void set_call_sink(CallSink sink) { calls_ = std::move(sink); }
   // What happens when the user asks to close a window (the close itself is always refused).
   void set_close_handler(std::function<void(const std::string& label)> handler) { on_close_ = std::move(handler); }
+  // What happens when a window's page died with the web process (it is reloaded already).
+  void set_page_gone_handler(std::function<void(const std::string& label)> handler) {
+    on_page_gone_ = std::move(handler);
+  }
 
   // Creates a hidden window from its description and loads its page.
   Result<void> create_window(const WindowSpec& spec);
@@ -65,6 +69,8 @@ class GtkWindowShell : public WindowShell {
   std::optional<std::string> label_of(WebKitWebView* web);
   void emit_on_main(const std::string& event, const nlohmann::json& payload);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static gboolean on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
@@ -78,6 +84,7 @@ class GtkWindowShell : public WindowShell {
   std::optional<std::string> editor_focus_;
   CallSink calls_;
   std::function<void(const std::string&)> on_close_;
+  std::function<void(const std::string&)> on_page_gone_;
   int exit_status_ = 0;
 };
 

@@ -4,6 +4,8 @@ marked part reaches the clipboard or a file with the screen's own pixels."""
 import glob
 import os
 import re
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,6 +42,27 @@ class ShotOutputTest(KelvoTestCase):
 
     def bodies(self):
         return [n.get("body") for n in self.s.notifications()]
+
+    def web_processes(self, kelvo):
+        found = subprocess.run(["pgrep", "-P", str(kelvo.pid), "-f", "WebKitWebProcess"], capture_output=True,
+                               text=True).stdout.split()
+        return [int(pid) for pid in found]
+
+    def test_a_crashed_editor_page_ends_the_shot_and_the_next_shot_works(self):
+        kelvo = self.s.kelvo[-1]
+        self.open_editor()
+        [web] = self.web_processes(kelvo)
+        os.kill(web, signal.SIGKILL)
+        # No dead full-screen window is left over the desktop, and the user hears why.
+        self.s.wait_no_window("Kelvo")
+        wait_until(lambda: "Could not take the screenshot. The editor stopped working; try again." in self.bodies(),
+                   what="the notice")
+        # The pages come back in a new web process and the next shot opens and closes as usual.
+        wait_until(lambda: self.s.answers("shot_info").count("null") >= 2, what="the editor page reloaded")
+        self.open_editor()
+        self.s.key("Escape")
+        self.s.wait_no_window("Kelvo")
+        self.assertAlive(kelvo)
 
     def test_shortcut_covers_the_screen_with_the_frozen_picture_and_escape_closes(self):
         editor = self.open_editor()

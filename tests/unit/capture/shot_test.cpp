@@ -195,6 +195,26 @@ TEST_F(ShotTest, EndShotWithoutShotOrWithPoisonedLockStillHidesAndAnnounces) {
   EXPECT_EQ(windows().events[1].first, "shot-end");
 }
 
+TEST_F(ShotTest, AnEditorPageLostMidShotEndsItOnceAndSaysSo) {
+  start_capture(f.app, 0);
+  for (auto label : {"overlay-0", "overlay-1"}) windows().window(label) = {.visible = true, .fullscreen = true};
+
+  // Every view of the shared web process reports the loss; only the first ends the shot.
+  on_editor_page_gone(f.app, "main");
+  EXPECT_TRUE(shot().pictures);
+  on_editor_page_gone(f.app, "overlay-1");
+  on_editor_page_gone(f.app, "overlay-0");
+
+  EXPECT_FALSE(shot().pictures);
+  EXPECT_FALSE(windows().window("overlay-0").visible);
+  ASSERT_EQ(f.platform.notifier.shown.size(), 1u);
+  EXPECT_EQ(f.platform.notifier.shown[0].body,
+            "Could not take the screenshot. The editor stopped working; try again.");
+  f.platform.notifier.shown.clear();
+  on_editor_page_gone(f.app, "overlay-0");  // no shot open: nothing to tell
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+}
+
 TEST_F(ShotTest, EnsureEditorWindowCreatesOnlyMissingOnes) {
   windows().windows["overlay-0"].visible = true;
   EXPECT_TRUE(ensure_editor_window(f.app, 0));
