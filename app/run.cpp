@@ -193,6 +193,9 @@ void on_activate(GApplication*, gpointer data) {
 
 int run(int argc, char** argv) {
   install_crash_hooks();
+  // The name GTK gives untitled windows (the folder picker) and shows wherever it names the
+  // program; unset, it would be the executable's lower-case name.
+  g_set_application_name("Kelvo");
   // Screenshots are allocated and freed tens of megabytes at a time on several threads.
   // glibc's adaptive threshold soon serves such blocks from thread arenas that never shrink
   // (the program grew by a picture every shot or two); a fixed threshold keeps each picture

@@ -87,31 +87,44 @@ export function buildShapeBar() {
   return bar;
 }
 
+// The tool bar's buttons come in groups with a separator between groups. A group stays on
+// one row when the bar has to wrap on a narrow page.
+function group(name, buttons) {
+  const g = document.createElement('span');
+  g.className = 'group';
+  g.dataset.group = name;
+  g.append(...buttons);
+  return g;
+}
+
 export function buildToolBar() {
   const bar = toolbarEl('Editor');
   bar.id = 'tools';
-  for (const t of TOOLS) bar.append(button({ title: t.title, data: { tool: t.tool }, iconName: t.tool }));
-  bar.append(separator());
-  for (const s of SWATCHES) {
+  const tools = TOOLS.map((t) => button({ title: t.title, data: { tool: t.tool }, iconName: t.tool }));
+  const swatches = SWATCHES.map((s) => {
     const b = button({ title: s.title, data: { color: s.color }, className: 'swatch' });
     b.style.setProperty('--swatch', s.color);
-    bar.append(b);
-  }
-  bar.append(separator());
-  WEIGHTS.forEach((w, i) => {
+    return b;
+  });
+  const weights = WEIGHTS.map((w, i) => {
     const b = button({ title: w.title, data: { weight: String(i) }, className: 'weight' });
     const dot = document.createElement('span');
     dot.className = 'dot';
     dot.style.width = dot.style.height = `${w.dot}px`;
     b.append(dot);
-    bar.append(b);
+    return b;
   });
-  bar.append(separator());
-  for (const a of ACTIONS) bar.append(button({ title: a.title, data: { act: a.act }, iconName: a.act }));
-  bar.append(separator());
-  bar.append(button({ title: 'Copy (Ctrl+C)', data: { act: 'copy' }, iconName: 'copy', word: 'Copy', className: 'main' }));
-  bar.append(button({ title: 'Save (Ctrl+S)', data: { act: 'save' }, iconName: 'save', word: 'Save' }));
-  bar.append(button({ title: 'Close (Esc)', data: { act: 'close' }, iconName: 'close' }));
+  const actions = ACTIONS.map((a) => button({ title: a.title, data: { act: a.act }, iconName: a.act }));
+  const output = [
+    button({ title: 'Copy (Ctrl+C)', data: { act: 'copy' }, iconName: 'copy', word: 'Copy', className: 'main' }),
+    button({ title: 'Save (Ctrl+S)', data: { act: 'save' }, iconName: 'save', word: 'Save' }),
+    button({ title: 'Close (Esc)', data: { act: 'close' }, iconName: 'close' }),
+  ];
+  const groups = { tools, colours: swatches, weights, history: actions, output };
+  Object.entries(groups).forEach(([name, buttons], i) => {
+    if (i > 0) bar.append(separator());
+    bar.append(group(name, buttons));
+  });
   return bar;
 }
 
@@ -137,6 +150,23 @@ export function placePanel(bar, page, panel) {
   }
   const left = Math.max(Math.min(bar.x + bar.width - panel.width, page.width - panel.width - 8), 8);
   return { barTop, top, left };
+}
+
+// Where the size label goes, in screen pixels: at the area's left edge, 28 px above its top
+// but at least 4 px below the page's top, and never past the page's right edge. Where the
+// placed tool bar (`bar`: left, top, width, height; null when hidden) would cover it, as a
+// bar above a selection narrower than itself does, the label moves just above the bar, or
+// just below it when there is no room above.
+export function placeSizeLabel(b, unit, page, label, bar) {
+  const left = Math.max(Math.min(b.x / unit, page.width - label.width - 4), 0);
+  let top = Math.max(b.y / unit - 28, 4);
+  const covered = bar && left < bar.left + bar.width && bar.left < left + label.width
+    && top < bar.top + bar.height && bar.top < top + label.height;
+  if (covered) {
+    top = bar.top - label.height - 6;
+    if (top < 4) top = bar.top + bar.height + 6;
+  }
+  return { left, top };
 }
 
 function press(buttons, attr, value) {

@@ -4,7 +4,8 @@ import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge
 import { normRect, square, bounds, usable, fits, inside, move, handles, resize, History, MIN } from './core.js';
 import { plain, textFont, TEXT_FAMILY } from './draw.js';
 import { SHAPES, WEIGHTS, loadPrefs, write, hasEntry } from './prefs.js';
-import { buildShapeBar, buildToolBar, markStates, placeToolbar, placePanel, HINTS } from './bars.js';
+import { buildShapeBar, buildToolBar, markStates, placeToolbar, placePanel, placeSizeLabel, HINTS } from './bars.js';
+import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
 import { buildPanel } from './panel.js';
 import { drawTop } from './top.js';
 import { composeAndSend } from './output.js';
@@ -92,7 +93,12 @@ function redraw() {
 
 function updateBars() {
   const drawing = st.drag?.kind === 'new' || st.drag?.kind === 'free';
+  const page = { width: window.innerWidth, height: window.innerHeight };
   shapeBar.hidden = !!st.drag;
+  // The hint goes below the shape bar's real height, which changes only when it is refitted.
+  if (fitBar(shapeBar, SHAPE_STEPS, page.width - 16)) {
+    hint.style.top = `${Math.max(74, shapeBar.getBoundingClientRect().bottom + 10)}px`;
+  }
   hint.hidden = !!st.selection || !!st.drag;
   hint.textContent = HINTS[st.shape];
   markStates(shapeBar, toolBar, {
@@ -106,24 +112,21 @@ function updateBars() {
   });
 
   const k = unit();
-  const page = { width: window.innerWidth, height: window.innerHeight };
   const area = currentArea();
   sizeLabel.hidden = !area;
   // A resize that has made the area too small keeps the label's last text and place.
-  if (area && (usable(area) || drawing)) {
-    const b = bounds(area);
-    sizeLabel.textContent = `${b.w} × ${b.h}`;
-    sizeLabel.style.left = `${b.x / k}px`;
-    sizeLabel.style.top = `${Math.max(b.y / k - 28, 4)}px`;
-  }
+  const labelled = area && (usable(area) || drawing) ? bounds(area) : null;
+  if (labelled) sizeLabel.textContent = `${labelled.w} × ${labelled.h}`;
 
   if (!st.selection || drawing) {
     toolBar.hidden = true;
     panel.hidden = true;
     st.panelOpen = false;
+    if (labelled) moveSizeLabel(labelled, k, page, null);
     return;
   }
   toolBar.hidden = false;
+  fitBar(toolBar, TOOL_STEPS, page.width - 16);
   const r = toolBar.getBoundingClientRect();
   const bar = { width: r.width, height: r.height };
   const place = placeToolbar(bounds(st.selection), k, page, bar);
@@ -139,6 +142,14 @@ function updateBars() {
   }
   toolBar.style.left = `${place.left}px`;
   toolBar.style.top = `${barTop}px`;
+  if (labelled) moveSizeLabel(labelled, k, page, { ...bar, left: place.left, top: barTop });
+}
+
+function moveSizeLabel(b, k, page, bar) {
+  const r = sizeLabel.getBoundingClientRect();
+  const at = placeSizeLabel(b, k, page, { width: r.width, height: r.height }, bar);
+  sizeLabel.style.left = `${at.left}px`;
+  sizeLabel.style.top = `${at.top}px`;
 }
 
 function refreshPreview() {

@@ -28,11 +28,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   pending->done(std::move(answer));
 }
 
-Answer run_dialog(GtkFileChooserAction action, const char* accept, Setup setup) {
+// `title` may be null: GTK then names the window after the application.
+Answer run_dialog(GtkFileChooserAction action, const char* title, Setup setup) {
   // The dialog answers through the main loop; waiting for it there would never end.
   if (on_main_thread()) return fail("A file dialog cannot be waited for on the main thread.");
   return wait_on_main<Answer>([=](std::function<void(Answer)> done) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, nullptr, action, accept, nullptr);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr);
     // No owner window, so nothing to be modal to: the app windows stay usable meanwhile.
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), FALSE);
     if (setup) setup(dialog);
@@ -44,12 +45,13 @@ Answer run_dialog(GtkFileChooserAction action, const char* accept, Setup setup) 
 }  // namespace
 
 Answer GtkDialogs::pick_folder() {
+  // The folder picker keeps the system's defaults, title included.
   return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
 }
 
 Answer GtkDialogs::save_file(const std::string& filter_label, const std::string& extension,
                              const std::string& folder, const std::string& suggested_name) {
-  return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, [=](GtkFileChooserNative* dialog) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, "Save", [=](GtkFileChooserNative* dialog) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();

@@ -13,8 +13,9 @@ class FolderPicker(KelvoTestCase):
         main_window = self.s.wait_for_window("Kelvo")
         self.s.press_control(main_window, OPTIONS)
         self.s.press_control(main_window, CHANGE_FOLDER)
-        # Untitled: GTK names it "kelvo", after the program.
-        dialog = wait_until(lambda: [w for w in self.s.windows("kelvo") if w != main_window], what="the picker")[0]
+        # Untitled: GTK names it after the application, "Kelvo" (searches ignore case).
+        dialog = wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != main_window], what="the picker")[0]
+        self.assertEqual(self.s.run(["xdotool", "getwindowname", str(dialog)]).strip(), "Kelvo")
 
         # While the picker is open the main loop is free: a second start is still served,
         # and the app page, told to show its start view, asks for the state report again.

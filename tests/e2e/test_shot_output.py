@@ -119,11 +119,11 @@ class ShotOutputTest(KelvoTestCase):
         editor = self.open_editor()
         self.s.drag(300, 260, 400, 310)
         self.s.key("ctrl+s")
-        # The editor steps aside for the dialog (window names are matched without case, and
-        # the dialog is called after the program).
-        dialog = wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != editor], what="the Save dialog")
+        # The editor steps aside for the dialog, which is titled "Save" (searches ignore case).
+        dialog = self.s.wait_for_window("Save")
+        self.assertEqual(self.s.run(["xdotool", "getwindowname", str(dialog)]).strip(), "Save")
         self.assertNotIn(editor, self.s.windows("Kelvo"))
-        self.s.activate(dialog[0])
+        self.s.activate(dialog)
         self.s.key("Return")
         folder = self.s.path("home", "Pictures", "Kelvo")
         saved = wait_until(lambda: glob.glob(os.path.join(folder, "*.png")), what="the saved file")
