@@ -123,7 +123,7 @@ def desktop_scene(session):
                  "\n".join(f"Line {i} of a document, the quick brown fox jumps over the lazy dog" for i in range(50)),
                  ")", "-geometry", "+1900+400", "-composite",
                  "-fill", "#2b2b2b", "-draw", f"rectangle 0,{HEIGHT - 60} {WIDTH},{HEIGHT}", path], timeout=60)
-    session.run(["display", "-window", "root", path], timeout=60)
+    session.run(["display", "-window", "root", path], timeout=60, check=False)  # exits 1 when it worked
 
 
 def main():

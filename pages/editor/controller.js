@@ -2,7 +2,7 @@
 // input into a selection, marks and commands, and hands the finished picture over.
 import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge.js';
 import { normRect, square, bounds, usable, fits, inside, move, handles, resize, History, MIN } from './core.js';
-import { plain, textFont, TEXT_FAMILY } from './draw.js';
+import { plain, textFont, TEXT_FAMILY, freeBuffer } from './draw.js';
 import { SHAPES, WEIGHTS, loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, markStates, placeToolbar, placePanel, placeSizeLabel, HINTS } from './bars.js';
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
@@ -205,6 +205,7 @@ async function load() {
     st.H = info.height;
     sizeSurfaces(st.W, st.H);
     base.getContext('2d').putImageData(image, 0, 0);
+    freeBuffer(pixels); // the canvas holds its own copy now
     if (fits(info.previous, st.W, st.H)) st.selection = info.previous;
     redraw();
     await invoke('overlay_ready');

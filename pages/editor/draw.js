@@ -30,6 +30,18 @@ export function newSurface(width, height) {
   return new OffscreenCanvas(width, height);
 }
 
+// Gives a surface's pixel memory back now: a dropped canvas keeps its buffer until the
+// engine's garbage collector gets to it, which for monitor-sized pictures adds up.
+export function freeSurface(surface) {
+  surface.width = 0;
+  surface.height = 0;
+}
+
+// Gives an array buffer's memory back now (it becomes empty); for pictures already handed on.
+export function freeBuffer(buffer) {
+  if (typeof buffer?.transfer === 'function' && !buffer.detached) buffer.transfer(0);
+}
+
 // One stroked path through the points. A single point gets a 0.1 px tail so that the round caps
 // leave a dot as wide as the line.
 function polyline(ctx, pts) {
@@ -177,6 +189,7 @@ export function renderOutput(cut, options) {
   }
   ctx.drawImage(card, p.x, p.y);
   ctx.restore();
+  freeSurface(card);
 
   const space = p.height - p.y - p.h;
   const font = Math.max(14, round(p.width * 0.022));
@@ -201,5 +214,6 @@ export function flatten(picture, name) {
 }
 
 export const Draw = Object.freeze({
-  BACKGROUNDS, TEXT_FAMILY, textFont, newSurface, drawOp, renderShot, plain, renderOutput, flatten,
+  BACKGROUNDS, TEXT_FAMILY, textFont, newSurface, freeSurface, freeBuffer, drawOp, renderShot, plain, renderOutput,
+  flatten,
 });

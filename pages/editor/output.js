@@ -2,7 +2,7 @@
 // or a PNG or JPEG file for saving.
 import { invoke, invokeRaw } from '../shared/bridge.js';
 import { fileName } from './core.js';
-import { renderShot, renderOutput, flatten } from './draw.js';
+import { renderShot, renderOutput, flatten, freeSurface, freeBuffer } from './draw.js';
 
 async function encode(surface, type, quality) {
   let blob = null;
@@ -18,18 +18,43 @@ async function encode(surface, type, quality) {
 }
 
 // kind is "copy" or "save". Rejects with the native side's text or a page Error.
+// Every monitor-sized surface and buffer made here is freed as soon as it has been used.
 export async function composeAndSend(kind, { base, selection, ops, background, format }) {
-  const picture = renderOutput(renderShot(base, selection, ops), background);
-  await invoke('remember_selection', { selection });
-  if (kind === 'copy') {
-    const { width, height } = picture;
-    const pixels = picture.getContext('2d').getImageData(0, 0, width, height).data;
-    await invokeRaw('copy_shot', pixels.buffer, { 'x-width': String(width), 'x-height': String(height) });
-    return;
+  const cut = renderShot(base, selection, ops);
+  const picture = renderOutput(cut, background);
+  if (picture !== cut) freeSurface(cut);
+  try {
+    await invoke('remember_selection', { selection });
+    if (kind === 'copy') {
+      const { width, height } = picture;
+      const pixels = picture.getContext('2d').getImageData(0, 0, width, height).data;
+      freeSurface(picture);
+      try {
+        await invokeRaw('copy_shot', pixels.buffer, { 'x-width': String(width), 'x-height': String(height) });
+      } finally {
+        freeBuffer(pixels.buffer);
+      }
+      return;
+    }
+    const jpg = format.type === 'jpg';
+    let file;
+    if (jpg) {
+      const opaque = flatten(picture, background.color);
+      try {
+        file = await encode(opaque, 'image/jpeg', format.quality / 100);
+      } finally {
+        freeSurface(opaque);
+      }
+    } else {
+      file = await encode(picture, 'image/png');
+    }
+    freeSurface(picture);
+    try {
+      await invokeRaw('save_shot', file, { 'x-ext': jpg ? 'jpg' : 'png', 'x-name': fileName(new Date()) });
+    } finally {
+      freeBuffer(file);
+    }
+  } finally {
+    freeSurface(picture);
   }
-  const jpg = format.type === 'jpg';
-  const file = jpg
-    ? await encode(flatten(picture, background.color), 'image/jpeg', format.quality / 100)
-    : await encode(picture, 'image/png');
-  await invokeRaw('save_shot', file, { 'x-ext': jpg ? 'jpg' : 'png', 'x-name': fileName(new Date()) });
 }

@@ -3,6 +3,7 @@
 // that asks the program for a raw-bytes answer ("shot_pixels") over a user message and
 // receives it as a memfd, read straight into the ArrayBuffer the page gets.
 // Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_extension = extension;
+  // Canvas pixel buffers are malloc'ed. A monitor-sized one (33 MB at 4K) sits just below
+  // glibc's largest automatic mmap threshold, so after the first is freed the threshold rises
+  // above it and later ones come from the heap, where freed memory stays with the process.
+  // A fixed threshold gives every big buffer its own mapping, returned when freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
 }

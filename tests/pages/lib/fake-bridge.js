@@ -21,7 +21,16 @@ export function invoke(name, args = {}) {
   }
 }
 
+// Like the real transport, the body is copied when sent and every answer is a fresh buffer:
+// the page may give its own buffers back to the engine once they are handed on.
+function copyOf(bytes) {
+  if (bytes instanceof ArrayBuffer) return bytes.slice(0);
+  if (ArrayBuffer.isView(bytes)) return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  return bytes;
+}
+
 export function invokeRaw(name, body, headers = {}) {
+  body = copyOf(body);
   window.__calls.push({ name, headers, bodyLength: body.byteLength, body });
   return settle(answer(name)({ headers, body }));
 }
@@ -33,7 +42,7 @@ function settle(a) {
 
 export function invokeBytes(name) {
   window.__calls.push({ name, args: {} });
-  return settle(answer(name)({}));
+  return settle(copyOf(answer(name)({})));
 }
 
 export function listen(event, handler) {
