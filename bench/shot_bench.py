@@ -147,9 +147,13 @@ def main():
             wait_until(lambda: screen.pixel() == desktop, timeout=20, interval=0.01, what="the editor to close")
             time.sleep(0.3)
 
+        clicks = []
+
         def copy_all():
             """A click marks the whole monitor; Ctrl+C copies it and ends the shot."""
-            session.run(["xdotool", "mousemove", "--sync", "1900", "1000", "click", "1"])
+            # mousemove --sync waits for the pointer to move: never ask for where it already is.
+            clicks.append(None)
+            session.run(["xdotool", "mousemove", "--sync", str(1900 + len(clicks) % 2), "1000", "click", "1"])
             time.sleep(0.3)
             subprocess.run(["xclip", "-selection", "clipboard"], input=b"not a picture", env=session.env, check=True)
             start = time.monotonic()
