@@ -135,6 +135,8 @@ def main():
         session.wait_for_call("shot_info", "overlay-0", timeout=60)
         screen = Screen(session.display)
         desktop = screen.pixel()
+        time.sleep(SETTLE_S)
+        started = memory_kib(kelvo.pid)
 
         def shot():
             start = time.monotonic()
@@ -202,7 +204,8 @@ def main():
         def growth(which):
             return (total(after, which) - total(idle, which)) / total(idle, which) * 100
 
-        print(f"idle, Kelvo + WebKit (Pss/private MiB): {mib(idle)}; goal Pss <= 200 MiB")
+        print(f"idle after start-up, Kelvo + WebKit (Pss/private MiB): {mib(started)}; goal Pss <= 200 MiB")
+        print(f"idle after two shots (capture and window buffers kept from now on): {mib(idle)}")
         print(f"after {shots} more shots, each copied: {mib(after)}; growth Pss {growth(0):+.1f} %, "
               f"private {growth(1):+.1f} %; goal <= 5 %")
         if others:
