@@ -52,7 +52,14 @@ struct SignalRecord {
   char text[128];
   std::size_t size;
 };
-std::array<SignalRecord, 5> g_signal_records{};
+// SIGTRAP too: libraries' release assertions (JavaScriptCore's among them) end in a trap.
+constexpr std::array<std::pair<int, const char*>, 6> kFatalSignals{{{SIGSEGV, "SIGSEGV"},
+                                                                    {SIGBUS, "SIGBUS"},
+                                                                    {SIGFPE, "SIGFPE"},
+                                                                    {SIGILL, "SIGILL"},
+                                                                    {SIGABRT, "SIGABRT"},
+                                                                    {SIGTRAP, "SIGTRAP"}}};
+std::array<SignalRecord, kFatalSignals.size()> g_signal_records{};
 std::atomic<bool> g_ending{false};
 
 void on_fatal_signal(int number) {
@@ -134,8 +141,7 @@ void install_crash_hooks() {
   std::string path = crash_log_path();
   if (path.size() < sizeof g_signal_log_path) std::memcpy(g_signal_log_path, path.c_str(), path.size() + 1);
 
-  const std::array<std::pair<int, const char*>, 5> signals{{
-      {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"}}};
+  const auto& signals = kFatalSignals;
   // Stack overflows arrive on an exhausted stack; give the handler its own.
   static std::array<char, 64 * 1024> alternate_stack;
   stack_t ss{};

@@ -94,14 +94,18 @@ TEST_F(CrashLog, AnExceptionThatEscapesEndsTheProcessWithARecord) {
 
 TEST_F(CrashLog, AFatalSignalIsRecorded) {
   std::string dir_text = dir.string();
-  EXPECT_DEATH(
-      {
-        setenv("TMPDIR", dir_text.c_str(), 1);
-        install_crash_hooks();
-        raise(SIGSEGV);
-      },
-      "");
-  EXPECT_EQ(read_file(log), "panicked at unknown:0:0:\nfatal signal SIGSEGV\n");
+  // SIGTRAP is how a library's failed release assertion ends the process.
+  for (auto [number, name] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGTRAP, "SIGTRAP"}}) {
+    fs::remove(log);
+    EXPECT_DEATH(
+        {
+          setenv("TMPDIR", dir_text.c_str(), 1);
+          install_crash_hooks();
+          raise(number);
+        },
+        "");
+    EXPECT_EQ(read_file(log), std::string("panicked at unknown:0:0:\nfatal signal ") + name + "\n");
+  }
 }
 
 }  // namespace
