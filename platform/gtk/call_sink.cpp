@@ -20,9 +20,12 @@ class Answer {
         d(CommandError{text});
       });
   }
+  // The delivery moves to the main thread with the answer, so whatever it holds (a WebKit
+  // request or reply) is released there too: the responder itself is often dropped last on a
+  // worker thread, and WebKit objects must never be finalized off the main thread.
   void send(CommandReply reply) {
     if (answered_.exchange(true)) return;
-    post_to_main([d = deliver_, r = std::move(reply)]() mutable { d(std::move(r)); });
+    post_to_main([d = std::move(deliver_), r = std::move(reply)]() mutable { d(std::move(r)); });
   }
 
  private:
