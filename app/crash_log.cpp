@@ -141,7 +141,6 @@ void install_crash_hooks() {
   std::string path = crash_log_path();
   if (path.size() < sizeof g_signal_log_path) std::memcpy(g_signal_log_path, path.c_str(), path.size() + 1);
 
-  const auto& signals = kFatalSignals;
   // Stack overflows arrive on an exhausted stack; give the handler its own.
   static std::array<char, 64 * 1024> alternate_stack;
   stack_t ss{};
@@ -149,8 +148,8 @@ void install_crash_hooks() {
   ss.ss_size = alternate_stack.size();
   ::sigaltstack(&ss, nullptr);
 
-  for (std::size_t i = 0; i < signals.size(); ++i) {
-    auto [number, name] = signals[i];
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    auto [number, name] = kFatalSignals[i];
     std::string record = crash_record("unknown", 0, 0, std::string("fatal signal ") + name);
     SignalRecord& r = g_signal_records[i];
     r.number = number;

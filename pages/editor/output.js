@@ -18,7 +18,9 @@ async function encode(surface, type, quality) {
 }
 
 // kind is "copy" or "save". Rejects with the native side's text or a page Error.
-// Every monitor-sized surface and buffer made here is freed as soon as it has been used.
+// Every monitor-sized surface and buffer made here is freed as soon as it has been used: the
+// picture before its bytes travel (they are a copy), and again in `finally` for the error paths
+// (freeing twice is harmless).
 export async function composeAndSend(kind, { base, selection, ops, background, format }) {
   const cut = renderShot(base, selection, ops);
   const picture = renderOutput(cut, background);
