@@ -1,6 +1,8 @@
 // The only module that talks to the native side. JSON commands travel as script messages
-// with a reply; raw bodies and raw answers travel as POST kelvo://app/ipc/NAME; events come
-// in through window.__kelvoDispatch, which the native side calls in every view.
+// with a reply; raw bodies and raw answers travel through the program's web-process extension
+// (kelvoSend, kelvoBytes) in shared memory, or as POST kelvo://app/ipc/NAME where it is
+// missing; events come in through window.__kelvoDispatch, which the native side calls in
+// every view.
 
 const listeners = new Map();
 
@@ -42,10 +44,17 @@ async function post(name, body, headers) {
 export async function invokeRaw(name, body, headers = {}) {
   // A Blob body takes down the UI process of this engine; send its bytes instead.
   if (typeof Blob !== 'undefined' && body instanceof Blob) body = await body.arrayBuffer();
-  if (!(body instanceof ArrayBuffer) && !ArrayBuffer.isView(body)) {
+  const bytes = body instanceof ArrayBuffer || ArrayBuffer.isView(body);
+  if (!bytes) {
     // Not bytes: sent as JSON so that the program can say that no picture came.
     body = JSON.stringify(body ?? null);
     headers = { ...headers, 'content-type': 'application/json' };
+  }
+  if (bytes && typeof window.kelvoSend === 'function') {
+    const text = await new Promise((resolve, reject) => {
+      window.kelvoSend(name, JSON.stringify(headers), body, resolve, (error) => reject(errorText(error)));
+    });
+    return JSON.parse(text);
   }
   const response = await post(name, body, headers);
   return response.json();

@@ -1,10 +1,14 @@
 #include "platform/gtk/bytes_channel.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -18,6 +22,7 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kRequest = "kelvo-bytes";
+constexpr const char* kSend = "kelvo-send";
 
 struct Channel {
   std::string label;
@@ -26,9 +31,11 @@ struct Channel {
 
 // The answer, prepared on whichever thread the command finished on.
 struct Answer {
+  enum Kind { kBytes, kJson, kError };
   WebKitUserMessage* request;
-  int fd = -1;            // the bytes, when there are any
-  std::string error;      // otherwise the error text
+  Kind kind = kError;
+  int fd = -1;       // kBytes: the bytes
+  std::string text;  // kJson: the answer's JSON text; kError: the error text
 };
 
 Result<int> bytes_in_memfd(std::span<const uint8_t> bytes) {
@@ -48,15 +55,36 @@ Result<int> bytes_in_memfd(std::span<const uint8_t> bytes) {
   return fd;
 }
 
+// The whole content of a descriptor the page's process handed over; closes it.
+Result<std::vector<uint8_t>> read_all(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    close(fd);
+    return fail("No picture received.");
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  close(fd);
+  if (done != bytes.size()) return fail("The picture is incomplete.");
+  return bytes;
+}
+
 gboolean send_answer(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   WebKitUserMessage* reply;
-  if (answer->fd >= 0) {
+  if (answer->kind == Answer::kBytes) {
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&answer->fd, 1);  // takes the descriptor
     reply = webkit_user_message_new_with_fd_list("bytes", nullptr, fds);
     g_object_unref(fds);
   } else {
-    reply = webkit_user_message_new("error", g_variant_new_string(answer->error.c_str()));
+    const char* kind = answer->kind == Answer::kJson ? "json" : "error";
+    reply = webkit_user_message_new(kind, g_variant_new_string(answer->text.c_str()));
   }
   webkit_user_message_send_reply(answer->request, reply);
   g_object_unref(answer->request);
@@ -64,7 +92,10 @@ gboolean send_answer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void answer_with(WebKitUserMessage* request, CommandReply reply) {
+// User messages are answered on the main thread, which also lets go of the request there.
+void post_answer(Answer* answer) { g_main_context_invoke(nullptr, send_answer, answer); }
+
+void answer_with_bytes(WebKitUserMessage* request, CommandReply reply) {
   auto* answer = new Answer{request};
   std::string text;
   std::span<const uint8_t> bytes;
@@ -74,28 +105,85 @@ void answer_with(WebKitUserMessage* request, CommandReply reply) {
     text = json->dump();
     bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   } else {
-    answer->error = std::get<CommandError>(reply).text;
+    answer->text = std::get<CommandError>(reply).text;
+    return post_answer(answer);
   }
-  if (answer->error.empty()) {
-    auto fd = bytes_in_memfd(bytes);
-    if (fd)
-      answer->fd = *fd;
-    else
-      answer->error = "Cannot hand over the screenshot: " + fd.error();
+  auto fd = bytes_in_memfd(bytes);
+  if (fd) {
+    answer->kind = Answer::kBytes;
+    answer->fd = *fd;
+  } else {
+    answer->text = "Cannot hand over the screenshot: " + fd.error();
   }
-  // User messages are answered on the main thread.
-  g_main_context_invoke(nullptr, send_answer, answer);
+  post_answer(answer);
+}
+
+void answer_with_json(WebKitUserMessage* request, const std::string& command, CommandReply reply) {
+  auto* answer = new Answer{request};
+  if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
+    answer->kind = Answer::kJson;
+    answer->text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } else if (auto* error = std::get_if<CommandError>(&reply)) {
+    answer->text = error->text;
+  } else {
+    answer->text = "Command " + command + " answers with raw bytes; call it with invokeBytes.";
+  }
+  post_answer(answer);
+}
+
+std::optional<std::map<std::string, std::string>> lower_case_headers(const char* json_text) {
+  auto parsed = nlohmann::json::parse(json_text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  std::map<std::string, std::string> headers;
+  for (auto& [name, value] : parsed.items()) {
+    if (!value.is_string()) return std::nullopt;
+    std::string key = name;
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    headers[key] = value.get<std::string>();
+  }
+  return headers;
+}
+
+// A raw body ("copy_shot", "save_shot"): its name and headers as parameters, its bytes in a memfd.
+void on_send(Channel& channel, WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  g_object_ref(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)")))
+    return answer_with_json(message, "", CommandError{"Malformed command call."});
+  const char* name = nullptr;
+  const char* headers_json = nullptr;
+  g_variant_get(params, "(&s&s)", &name, &headers_json);
+  auto headers = lower_case_headers(headers_json);
+  if (!headers) return answer_with_json(message, name, CommandError{"Malformed command call."});
+
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;  // a copy
+  if (fd < 0) return answer_with_json(message, name, CommandError{"No picture received."});
+  auto bytes = read_all(fd);
+  if (!bytes) return answer_with_json(message, name, CommandError{bytes.error()});
+
+  CommandCall call{.name = name, .window = channel.label};
+  call.raw = RawBody{std::move(*bytes), std::move(*headers)};
+  std::string command = call.name;
+  channel.calls(std::move(call), [message, command](CommandReply reply) {
+    answer_with_json(message, command, std::move(reply));
+  });
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kRequest) != 0) return FALSE;
   auto* channel = static_cast<Channel*>(data);
+  const char* kind = webkit_user_message_get_name(message);
+  if (g_strcmp0(kind, kSend) == 0) {
+    on_send(*channel, message);
+    return TRUE;
+  }
+  if (g_strcmp0(kind, kRequest) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   std::string name;
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(params, nullptr);
   g_object_ref(message);
   CommandCall call{.name = std::move(name), .window = channel->label};
-  channel->calls(std::move(call), [message](CommandReply reply) { answer_with(message, std::move(reply)); });
+  channel->calls(std::move(call), [message](CommandReply reply) { answer_with_bytes(message, std::move(reply)); });
   return TRUE;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The fast road for raw-bytes answers ("shot_pixels"): the web-process extension in
-// platform/webext asks with a user message and gets the bytes back in a memfd.
+// The fast road for raw bytes between a page and the program: the web-process extension in
+// platform/webext asks for a raw-bytes answer ("shot_pixels") with a user message and gets
+// the bytes back in a memfd, and sends a raw body ("copy_shot", "save_shot") in a memfd,
+// getting the JSON answer back.
 #include <functional>
 #include <string>
 

@@ -1,9 +1,14 @@
-// Loaded by WebKit into the pages' web process. It gives page script one function,
+// Loaded by WebKit into the pages' web process. It gives page script two functions:
 //   kelvoBytes(name, resolve, reject)
-// that asks the program for a raw-bytes answer ("shot_pixels") over a user message and
-// receives it as a memfd, read straight into the ArrayBuffer the page gets.
-// Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture.
+// asks the program for a raw-bytes answer ("shot_pixels") over a user message and receives
+// it as a memfd, read straight into the ArrayBuffer the page gets;
+//   kelvoSend(name, headersJson, body, resolve, reject)
+// hands the program a raw body ("copy_shot", "save_shot") the same way, in a memfd, and
+// resolves with the JSON text of the answer.
+// Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture, and
+// a posted body is copied twice more inside the engine on its way to the program.
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 namespace {
 
 constexpr const char* kRequest = "kelvo-bytes";
+constexpr const char* kSend = "kelvo-send";
 
 WebKitWebExtension* g_extension = nullptr;
 
@@ -112,16 +118,104 @@ void kelvo_bytes(JSCValue* name, JSCValue* resolve, JSCValue* reject, gpointer p
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }
 
+// The body's bytes, wherever the page keeps them: an ArrayBuffer or a view of one.
+bool body_bytes(JSCValue* body, const uint8_t** data, gsize* size) {
+  if (jsc_value_is_array_buffer(body)) {
+    *data = static_cast<const uint8_t*>(jsc_value_array_buffer_get_data(body, size));
+    return true;
+  }
+  if (jsc_value_is_typed_array(body)) {
+    *data = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(body, nullptr));
+    *size = jsc_value_typed_array_get_size(body);
+    return true;
+  }
+  return false;
+}
+
+int bytes_in_memfd(const uint8_t* data, gsize size) {
+  int fd = memfd_create("kelvo-body", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  gsize done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += gsize(n);
+  }
+  return fd;
+}
+
+// The program answers "json" with the answer's JSON text, or "error" with the text.
+void on_send_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+  auto* pending = static_cast<Pending*>(user_data);
+  GError* error = nullptr;
+  WebKitUserMessage* answer =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!answer) {
+    reject_text(pending, error ? error->message : "No answer from Kelvo.");
+    if (error) g_error_free(error);
+    return;
+  }
+  GVariant* params = webkit_user_message_get_parameters(answer);
+  const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
+                         ? g_variant_get_string(params, nullptr)
+                         : nullptr;
+  bool ok = g_strcmp0(webkit_user_message_get_name(answer), "json") == 0 && text;
+  if (ok) {
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(pending->resolve), text);
+    settle(pending, value, true);
+    g_object_unref(value);
+  } else {
+    reject_text(pending, text ? text : "No answer from Kelvo.");
+  }
+  g_object_unref(answer);
+}
+
+void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* resolve, JSCValue* reject,
+                gpointer page_id) {
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  g_object_ref(resolve);
+  g_object_ref(reject);
+  auto* pending = new Pending{resolve, reject};
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
+  const uint8_t* data = nullptr;
+  gsize size = 0;
+  if (!page) return reject_text(pending, "No answer from Kelvo.");
+  if (!body_bytes(body, &data, &size)) return reject_text(pending, "No picture received.");
+  int fd = bytes_in_memfd(data, size);
+  if (fd < 0) return reject_text(pending, "Cannot hand over the picture.");
+
+  char* name_text = jsc_value_to_string(name);
+  char* headers_text = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("{}");
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kSend, g_variant_new("(ss)", name_text, headers_text), fds);
+  g_object_unref(fds);
+  g_free(name_text);
+  g_free(headers_text);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_send_reply, pending);
+}
+
+void set_global_function(JSCContext* context, const char* name, GCallback callback, WebKitWebPage* page,
+                         guint arguments) {
+  GType types[5] = {JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE};
+  JSCValue* fn = jsc_value_new_functionv(context, name, callback,
+                                         GUINT_TO_POINTER(guint(webkit_web_page_get_id(page))), nullptr,
+                                         G_TYPE_NONE, arguments, types);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_set_property(global, name, fn);
+  g_object_unref(global);
+  g_object_unref(fn);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* fn = jsc_value_new_function(context, "kelvoBytes", G_CALLBACK(kelvo_bytes),
-                                        GUINT_TO_POINTER(guint(webkit_web_page_get_id(page))), nullptr,
-                                        G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_set_property(global, "kelvoBytes", fn);
-  g_object_unref(global);
-  g_object_unref(fn);
+  set_global_function(context, "kelvoBytes", G_CALLBACK(kelvo_bytes), page, 3);
+  set_global_function(context, "kelvoSend", G_CALLBACK(kelvo_send), page, 5);
   g_object_unref(context);
 }
 

@@ -122,6 +122,35 @@ test('invokeBytes takes the shared-memory road when there is one, else the schem
   assert.equal(result.requests, 1);
 });
 
+test('invokeRaw hands bytes to the shared-memory road when there is one; JSON bodies stay on the scheme', async () => {
+  const page = await bridgePage();
+  const result = await page.evaluate(async () => {
+    window.__sent = [];
+    window.kelvoSend = (name, headers, body, resolve, reject) => {
+      window.__sent.push({ name, headers: JSON.parse(headers), kind: body instanceof ArrayBuffer ? 'ArrayBuffer' : 'view',
+        bytes: body.byteLength });
+      if (name === 'save_shot') resolve('{"saved":true}');
+      else reject('The clipboard is held by another program.');
+    };
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+    return {
+      save: await settle(window.bridge.invokeRaw('save_shot', new Blob([new Uint8Array(7)]), { 'x-ext': 'png', 'x-name': 'a' })),
+      copy: await settle(window.bridge.invokeRaw('copy_shot', new Uint8Array(16), { 'x-width': '2', 'x-height': '2' })),
+      json: await settle(window.bridge.invokeRaw('copy_shot', { not: 'bytes' })),
+      sent: window.__sent,
+      requests: window.__requests.map((r) => r.text),
+    };
+  });
+  assert.deepEqual(result.save, { ok: { saved: true } });
+  assert.deepEqual(result.copy, { error: 'The clipboard is held by another program.' });
+  assert.deepEqual(result.sent, [
+    { name: 'save_shot', headers: { 'x-ext': 'png', 'x-name': 'a' }, kind: 'ArrayBuffer', bytes: 7 },
+    { name: 'copy_shot', headers: { 'x-width': '2', 'x-height': '2' }, kind: 'view', bytes: 16 },
+  ]);
+  assert.deepEqual(result.json, { ok: null }); // the scheme stand-in answered "null"
+  assert.deepEqual(result.requests, ['{"not":"bytes"}']);
+});
+
 test('events reach every listener until it stops listening; emit and the label', async () => {
   const page = await bridgePage();
   const result = await page.evaluate(() => {
