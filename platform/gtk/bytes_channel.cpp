@@ -16,6 +16,7 @@
 #include <gio/gunixfdlist.h>
 
 #include "app/result.h"
+#include "platform/gtk/main_thread.h"
 
 
 namespace kelvo {
@@ -75,8 +76,7 @@ Result<std::vector<uint8_t>> read_all(int fd) {
   return bytes;
 }
 
-gboolean send_answer(gpointer data) {
-  auto* answer = static_cast<Answer*>(data);
+void send_answer(Answer* answer) {
   WebKitUserMessage* reply;
   if (answer->kind == Answer::kBytes) {
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&answer->fd, 1);  // takes the descriptor
@@ -89,11 +89,12 @@ gboolean send_answer(gpointer data) {
   webkit_user_message_send_reply(answer->request, reply);
   g_object_unref(answer->request);
   delete answer;
-  return G_SOURCE_REMOVE;
 }
 
 // User messages are answered on the main thread, which also lets go of the request there.
-void post_answer(Answer* answer) { g_main_context_invoke(nullptr, send_answer, answer); }
+void post_answer(Answer* answer) {
+  gtk::post_to_main([answer] { send_answer(answer); });
+}
 
 void answer_with_bytes(WebKitUserMessage* request, CommandReply reply) {
   auto* answer = new Answer{request};

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "output/png_encoder.h"
+#include "platform/gtk/main_thread.h"
 
 namespace kelvo {
 namespace {
@@ -27,8 +28,7 @@ void hand_out(GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) 
 
 void release(GtkClipboard*, gpointer data) { delete static_cast<std::shared_ptr<const Png>*>(data); }
 
-gboolean take_clipboard(gpointer data) {
-  auto* offer = static_cast<Offer*>(data);
+void take_clipboard(Offer* offer) {
   static GtkTargetEntry targets[] = {{const_cast<gchar*>("image/png"), 0, 0}};
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   auto* held = new std::shared_ptr<const Png>(offer->png);
@@ -38,7 +38,6 @@ gboolean take_clipboard(gpointer data) {
   else
     delete held;
   offer->taken.set_value(ok);
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -50,7 +49,7 @@ Result<void> GtkImageClipboard::write_image(std::vector<uint8_t> rgba, uint32_t 
   Offer offer{std::make_shared<const Png>(std::move(*png)), {}};
   auto taken = offer.taken.get_future();
   // Runs at once when called on the main thread, else waits for the main loop.
-  g_main_context_invoke(nullptr, take_clipboard, &offer);
+  gtk::post_to_main([&offer] { take_clipboard(&offer); });
   if (!taken.get()) return fail("The clipboard is held by another program.");
   return {};
 }

@@ -23,13 +23,21 @@ void mark_main_thread() { main_id = std::this_thread::get_id(); }
 
 bool on_main_thread() { return main_id.load() == std::this_thread::get_id(); }
 
+// Not g_main_context_invoke(): called on another thread at a moment when no thread owns the
+// main context (the main loop between two iterations, or not running yet), it takes the
+// context and runs the work right there, on the calling thread. GTK and WebKit then ran off
+// their thread now and then, which corrupted WebKit's heap. An idle source only ever runs on
+// the thread that runs the main loop.
 void post_to_main(std::function<void()> work) {
   if (on_main_thread()) {
     work();
     return;
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)),
-                             destroy);
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_once, new std::function<void()>(std::move(work)), destroy);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 }  // namespace kelvo::gtk
