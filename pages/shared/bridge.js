@@ -1,8 +1,8 @@
-// The only module that talks to the native side. JSON commands travel as script messages
-// with a reply; raw bodies and raw answers travel through the program's web-process extension
-// (kelvoSend, kelvoBytes) in shared memory, or as POST kelvo://app/ipc/NAME where it is
-// missing; events come in through window.__kelvoDispatch, which the native side calls in
-// every view.
+// The only module that talks to the native side, through the program's web-process extension:
+// commands and events as JSON text (kelvoInvoke, kelvoEmit), raw bodies and raw answers in
+// shared memory (kelvoSend, kelvoBytes). Where the extension is missing, commands and events
+// fall back to script messages and raw bodies and answers to POST kelvo://app/ipc/NAME.
+// Events come in through window.__kelvoDispatch, which the native side calls in every view.
 
 const listeners = new Map();
 
@@ -15,7 +15,10 @@ function errorText(error) {
 
 export function invoke(name, args = {}) {
   const message = JSON.stringify({ name, args: args ?? {} });
-  return window.webkit.messageHandlers.kelvo.postMessage(message).then(
+  const sent = typeof window.kelvoInvoke === 'function'
+    ? new Promise((resolve, reject) => window.kelvoInvoke(message, resolve, reject))
+    : window.webkit.messageHandlers.kelvo.postMessage(message);
+  return sent.then(
     (text) => (typeof text === 'string' ? JSON.parse(text) : null),
     (error) => Promise.reject(errorText(error)),
   );
@@ -80,7 +83,9 @@ export function listen(event, handler) {
 }
 
 export function emit(event, payload) {
-  window.webkit.messageHandlers.kelvoEmit.postMessage(JSON.stringify({ event, payload: payload ?? null }));
+  const message = JSON.stringify({ event, payload: payload ?? null });
+  if (typeof window.kelvoEmit === 'function') window.kelvoEmit(message);
+  else window.webkit.messageHandlers.kelvoEmit.postMessage(message);
 }
 
 export function windowLabel() {

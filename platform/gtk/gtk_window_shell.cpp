@@ -6,7 +6,7 @@
 
 #include <gdk/gdkx.h>
 
-#include "platform/gtk/bytes_channel.h"
+#include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
 #include "platform/gtk/page_addresses.h"
@@ -164,9 +164,8 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
     if (calls_) calls_(std::move(call), std::move(respond));
     else respond(CommandError{"Kelvo is still starting."});
   };
-  auto channel = make_page_channel(
-      spec.label, to_dispatcher,
-      [this](const std::string& event, const nlohmann::json& payload) { emit_on_main(event, payload); });
+  auto to_views = [this](const std::string& event, const nlohmann::json& payload) { emit_on_main(event, payload); };
+  auto channel = make_page_channel(spec.label, to_dispatcher, to_views);
   // Every view after the first is related to it: they share one web process.
   GtkWidget* web = first_view_
       ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "settings", settings,
@@ -181,7 +180,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   webkit_web_view_set_background_color(view->web, &background);
   if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
   if (!spec.resizable) fix_size(window, spec.width, spec.height);
-  attach_bytes_channel(view->web, spec.label, to_dispatcher);
+  attach_extension_channel(view->web, spec.label, to_dispatcher, to_views);
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),

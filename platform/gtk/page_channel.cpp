@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gtk/page_addresses.h"
+#include "platform/gtk/page_messages.h"
 
 namespace kelvo::gtk {
 namespace {
@@ -13,12 +14,9 @@ struct Channel {
   EventSink events;
 };
 
-std::optional<nlohmann::json> message_json(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(value));
-  auto parsed = nlohmann::json::parse(text.get(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
+// The message's JSON text; null when it is no string.
+GCharPtr message_text(JSCValue* value) {
+  return GCharPtr(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
 }
 
 // Replies are built in a context of our own: the one a message arrives in belongs to WebKit and
@@ -42,8 +40,7 @@ class ReplyHolder {
 void deliver(ReplyHolder& holder, const std::string& command, CommandReply answer) {
   if (auto* json = std::get_if<nlohmann::ordered_json>(&answer)) {
     // Sent as JSON text; the bridge parses it, so every JSON value arrives unchanged.
-    std::string text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string(reply_context(), answer_text(*json).c_str()));
     webkit_script_message_reply_return_value(holder.reply, value.get());
   } else if (auto* error = std::get_if<CommandError>(&answer)) {
     webkit_script_message_reply_return_error_message(holder.reply, error->text.c_str());
@@ -55,19 +52,14 @@ void deliver(ReplyHolder& holder, const std::string& command, CommandReply answe
 
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
-  auto message = message_json(value);
-  if (!message || !message->contains("name") || !(*message)["name"].is_string()) {
+  auto call = command_from_text(message_text(value).get(), channel->label);
+  if (!call) {
     webkit_script_message_reply_return_error_message(reply, "Malformed command call.");
     return TRUE;
   }
-  CommandCall call;
-  call.name = (*message)["name"].get<std::string>();
-  call.window = channel->label;
-  if (auto args = message->find("args"); args != message->end() && !args->is_null()) call.args = *args;
-
   auto holder = std::make_shared<ReplyHolder>(reply);
-  std::string name = call.name;
-  channel->calls(std::move(call), answer_on_main(name, [holder, name](CommandReply answer) {
+  std::string name = call->name;
+  channel->calls(std::move(*call), answer_on_main(name, [holder, name](CommandReply answer) {
                    deliver(*holder, name, std::move(answer));
                  }));
   return TRUE;
@@ -75,14 +67,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 gboolean on_event(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
-  auto message = message_json(value);
-  if (!message) return TRUE;
-  auto event = message->find("event");
-  if (event == message->end() || !event->is_string()) return TRUE;
-  auto name = event->get<std::string>();
-  // Pages may talk to each other ("claim"); the native side's own events are not theirs to send.
-  if (!valid_event_name(name) || name == "view" || name == "shot" || name == "shot-end") return TRUE;
-  channel->events(name, message->value("payload", nlohmann::json()));
+  if (auto event = event_from_text(message_text(value).get())) channel->events(event->name, event->payload);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The JSON command channel and the event channel of one view, on its own user content
-// manager so that every message is known to come from that view's window.
+// manager so that every message is known to come from that view's window. Pages take this
+// road only when the web-process extension (extension_channel.h) is missing.
 #include <string>
 
 #include <webkit2/webkit2.h>

@@ -1,4 +1,8 @@
-// Loaded by WebKit into the pages' web process. It gives page script two functions:
+// Loaded by WebKit into the pages' web process. It gives page script the roads to the program:
+//   kelvoInvoke(messageJson, resolve, reject)
+// sends a command ({"name", "args"}) and resolves with the JSON text of the answer;
+//   kelvoEmit(messageJson)
+// sends an event ({"event", "payload"});
 //   kelvoBytes(name, resolve, reject)
 // asks the program for a raw-bytes answer ("shot_pixels") over a user message and receives
 // it as a memfd, read straight into the ArrayBuffer the page gets;
@@ -7,6 +11,8 @@
 // resolves with the JSON text of the answer.
 // Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture, and
 // a posted body is copied twice more inside the engine on its way to the program.
+// Everything travels as user messages with plain strings, so the program itself never runs a
+// JavaScript engine: script messages would make it build and release script values.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,6 +28,8 @@ namespace {
 
 constexpr const char* kRequest = "kelvo-bytes";
 constexpr const char* kSend = "kelvo-send";
+constexpr const char* kInvoke = "kelvo-invoke";
+constexpr const char* kEmit = "kelvo-emit";
 
 WebKitWebExtension* g_extension = nullptr;
 
@@ -199,6 +207,28 @@ void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* res
   webkit_web_page_send_message_to_view(page, message, nullptr, on_send_reply, pending);
 }
 
+void kelvo_invoke(JSCValue* message, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  g_object_ref(resolve);
+  g_object_ref(reject);
+  auto* pending = new Pending{resolve, reject};
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
+  if (!page) return reject_text(pending, "No answer from Kelvo.");
+  char* text = jsc_value_to_string(message);
+  WebKitUserMessage* request = webkit_user_message_new(kInvoke, g_variant_new_string(text));
+  g_free(text);
+  webkit_web_page_send_message_to_view(page, request, nullptr, on_send_reply, pending);
+}
+
+void kelvo_emit(JSCValue* message, gpointer page_id) {
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
+  if (!page) return;
+  char* text = jsc_value_to_string(message);
+  WebKitUserMessage* event = webkit_user_message_new(kEmit, g_variant_new_string(text));
+  g_free(text);
+  webkit_web_page_send_message_to_view(page, event, nullptr, nullptr, nullptr);
+}
+
 void set_global_function(JSCContext* context, const char* name, GCallback callback, WebKitWebPage* page,
                          guint arguments) {
   GType types[5] = {JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE};
@@ -214,6 +244,8 @@ void set_global_function(JSCContext* context, const char* name, GCallback callba
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  set_global_function(context, "kelvoInvoke", G_CALLBACK(kelvo_invoke), page, 3);
+  set_global_function(context, "kelvoEmit", G_CALLBACK(kelvo_emit), page, 1);
   set_global_function(context, "kelvoBytes", G_CALLBACK(kelvo_bytes), page, 3);
   set_global_function(context, "kelvoSend", G_CALLBACK(kelvo_send), page, 5);
   g_object_unref(context);

@@ -151,6 +151,40 @@ test('invokeRaw hands bytes to the shared-memory road when there is one; JSON bo
   assert.deepEqual(result.requests, ['{"not":"bytes"}']);
 });
 
+test('invoke and emit take the extension road when there is one', async () => {
+  const page = await bridgePage();
+  const result = await page.evaluate(async () => {
+    window.__invoked = [];
+    window.__extensionEmitted = [];
+    const before = window.__posted.length + window.__emitted.length; // the page's own calls at load
+    window.kelvoInvoke = (text, resolve, reject) => {
+      const message = JSON.parse(text);
+      window.__invoked.push(message);
+      if (message.name === 'get_state') resolve('{"version":"0.1.0"}');
+      else if (message.name === 'hide_window') resolve('null');
+      else reject('Not an editor window.');
+    };
+    window.kelvoEmit = (text) => window.__extensionEmitted.push(JSON.parse(text));
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+    const out = {
+      state: await settle(window.bridge.invoke('get_state')),
+      hidden: await settle(window.bridge.invoke('hide_window', null)),
+      refused: await settle(window.bridge.invoke('shot_info', { id: 2 })),
+    };
+    window.bridge.emit('claim', 'overlay-1');
+    return { ...out, invoked: window.__invoked, emitted: window.__extensionEmitted,
+      scriptMessages: window.__posted.length + window.__emitted.length - before };
+  });
+  assert.deepEqual(result.state, { ok: { version: '0.1.0' } });
+  assert.deepEqual(result.hidden, { ok: null });
+  assert.deepEqual(result.refused, { error: 'Not an editor window.' });
+  assert.deepEqual(result.invoked, [
+    { name: 'get_state', args: {} }, { name: 'hide_window', args: {} }, { name: 'shot_info', args: { id: 2 } },
+  ]);
+  assert.deepEqual(result.emitted, [{ event: 'claim', payload: 'overlay-1' }]);
+  assert.equal(result.scriptMessages, 0);
+});
+
 test('events reach every listener until it stops listening; emit and the label', async () => {
   const page = await bridgePage();
   const result = await page.evaluate(() => {

@@ -1,4 +1,4 @@
-#include "platform/gtk/bytes_channel.h"
+#include "platform/gtk/extension_channel.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 
 #include "app/result.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/page_messages.h"
 
 
 namespace kelvo {
@@ -24,10 +25,13 @@ namespace {
 
 constexpr const char* kRequest = "kelvo-bytes";
 constexpr const char* kSend = "kelvo-send";
+constexpr const char* kInvoke = "kelvo-invoke";
+constexpr const char* kEmit = "kelvo-emit";
 
 struct Channel {
   std::string label;
-  std::function<void(CommandCall, Responder)> calls;
+  gtk::CallSink calls;
+  gtk::EventSink events;
 };
 
 // The answer, prepared on whichever thread the command finished on.
@@ -123,7 +127,7 @@ void answer_with_json(WebKitUserMessage* request, const std::string& command, Co
   auto* answer = new Answer{request};
   if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
     answer->kind = Answer::kJson;
-    answer->text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    answer->text = gtk::answer_text(*json);
   } else if (auto* error = std::get_if<CommandError>(&reply)) {
     answer->text = error->text;
   } else {
@@ -171,9 +175,34 @@ void on_send(Channel& channel, WebKitUserMessage* message) {
   });
 }
 
+const char* string_parameter(WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  return params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) ? g_variant_get_string(params, nullptr)
+                                                                         : nullptr;
+}
+
+// A command, {"name", "args"} as JSON text, answered with the answer's JSON text.
+void on_invoke(Channel& channel, WebKitUserMessage* message) {
+  g_object_ref(message);
+  auto call = gtk::command_from_text(string_parameter(message), channel.label);
+  if (!call) return answer_with_json(message, "", CommandError{"Malformed command call."});
+  std::string command = call->name;
+  channel.calls(std::move(*call), [message, command](CommandReply reply) {
+    answer_with_json(message, command, std::move(reply));
+  });
+}
+
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
   const char* kind = webkit_user_message_get_name(message);
+  if (g_strcmp0(kind, kInvoke) == 0) {
+    on_invoke(*channel, message);
+    return TRUE;
+  }
+  if (g_strcmp0(kind, kEmit) == 0) {
+    if (auto event = gtk::event_from_text(string_parameter(message))) channel->events(event->name, event->payload);
+    return TRUE;
+  }
   if (g_strcmp0(kind, kSend) == 0) {
     on_send(*channel, message);
     return TRUE;
@@ -190,9 +219,9 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 }  // namespace
 
-void attach_bytes_channel(WebKitWebView* view, const std::string& label,
-                          std::function<void(CommandCall, Responder)> calls) {
-  auto* channel = new Channel{label, std::move(calls)};
+void attach_extension_channel(WebKitWebView* view, const std::string& label, gtk::CallSink calls,
+                              gtk::EventSink events) {
+  auto* channel = new Channel{label, std::move(calls), std::move(events)};
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_user_message), channel,
       [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));
