@@ -38,6 +38,8 @@ export function freeSurface(surface) {
 }
 
 // Gives an array buffer's memory back now (it becomes empty); for pictures already handed on.
+// A buffer that the program's web-process extension filled or read is pinned by the engine and
+// stays until the garbage collector runs; transfer(0) then leaves it as it is.
 export function freeBuffer(buffer) {
   if (typeof buffer?.transfer === 'function' && !buffer.detached) buffer.transfer(0);
 }

@@ -16,6 +16,7 @@
 #include <gio/gunixfdlist.h>
 
 #include "app/result.h"
+#include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/page_messages.h"
 
@@ -88,7 +89,9 @@ void send_answer(Answer* answer) {
     g_object_unref(fds);
   } else {
     const char* kind = answer->kind == Answer::kJson ? "json" : "error";
-    reply = webkit_user_message_new(kind, g_variant_new_string(answer->text.c_str()));
+    // A message's strings must be valid UTF-8; an error may quote a file name that is not.
+    gtk::GCharPtr text(g_utf8_make_valid(answer->text.c_str(), -1));
+    reply = webkit_user_message_new(kind, g_variant_new_string(text.get()));
   }
   webkit_user_message_send_reply(answer->request, reply);
   g_object_unref(answer->request);

@@ -54,8 +54,10 @@ void reject_text(Pending* pending, const char* text) {
   g_object_unref(value);
 }
 
-// JavaScriptCore keeps array memory in its own cage, so the bytes are read from the memfd
-// straight into a buffer that the engine allocated: one copy, no streaming.
+// JavaScriptCore keeps array memory in its own cage (a buffer made over other memory ends the
+// process: "Disabling Primitive gigacage is forbidden"), so the bytes are read from the memfd
+// straight into a buffer that the engine allocated: one copy, no streaming. Writing into it pins
+// it, so the page's transfer(0) cannot give it back early; the collector frees it.
 JSCValue* read_into_buffer(JSCContext* context, int fd, gsize size) {
   JSCValue* bytes = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
   gsize length = 0;
@@ -126,6 +128,15 @@ void kelvo_bytes(JSCValue* name, JSCValue* resolve, JSCValue* reject, gpointer p
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }
 
+// A value's text as a message may carry it: GVariant strings must be valid UTF-8, and a script
+// string may hold a lone surrogate.
+char* utf8_text(JSCValue* value) {
+  char* text = jsc_value_to_string(value);
+  char* valid = g_utf8_make_valid(text ? text : "", -1);
+  g_free(text);
+  return valid;
+}
+
 // The body's bytes, wherever the page keeps them: an ArrayBuffer or a view of one.
 bool body_bytes(JSCValue* body, const uint8_t** data, gsize* size) {
   if (jsc_value_is_array_buffer(body)) {
@@ -157,7 +168,7 @@ int bytes_in_memfd(const uint8_t* data, gsize size) {
 }
 
 // The program answers "json" with the answer's JSON text, or "error" with the text.
-void on_send_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+void on_json_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   auto* pending = static_cast<Pending*>(user_data);
   GError* error = nullptr;
   WebKitUserMessage* answer =
@@ -196,15 +207,15 @@ void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* res
   int fd = bytes_in_memfd(data, size);
   if (fd < 0) return reject_text(pending, "Cannot hand over the picture.");
 
-  char* name_text = jsc_value_to_string(name);
-  char* headers_text = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("{}");
+  char* name_text = utf8_text(name);
+  char* headers_text = jsc_value_is_string(headers) ? utf8_text(headers) : g_strdup("{}");
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
   WebKitUserMessage* message =
       webkit_user_message_new_with_fd_list(kSend, g_variant_new("(ss)", name_text, headers_text), fds);
   g_object_unref(fds);
   g_free(name_text);
   g_free(headers_text);
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_send_reply, pending);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_json_reply, pending);
 }
 
 void kelvo_invoke(JSCValue* message, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
@@ -214,16 +225,16 @@ void kelvo_invoke(JSCValue* message, JSCValue* resolve, JSCValue* reject, gpoint
   auto* pending = new Pending{resolve, reject};
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
   if (!page) return reject_text(pending, "No answer from Kelvo.");
-  char* text = jsc_value_to_string(message);
+  char* text = utf8_text(message);
   WebKitUserMessage* request = webkit_user_message_new(kInvoke, g_variant_new_string(text));
   g_free(text);
-  webkit_web_page_send_message_to_view(page, request, nullptr, on_send_reply, pending);
+  webkit_web_page_send_message_to_view(page, request, nullptr, on_json_reply, pending);
 }
 
 void kelvo_emit(JSCValue* message, gpointer page_id) {
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
   if (!page) return;
-  char* text = jsc_value_to_string(message);
+  char* text = utf8_text(message);
   WebKitUserMessage* event = webkit_user_message_new(kEmit, g_variant_new_string(text));
   g_free(text);
   webkit_web_page_send_message_to_view(page, event, nullptr, nullptr, nullptr);
