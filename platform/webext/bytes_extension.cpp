@@ -13,6 +13,7 @@
 // a posted body is copied twice more inside the engine on its way to the program.
 // Everything travels as user messages with plain strings, so the program itself never runs a
 // JavaScript engine: script messages would make it build and release script values.
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <JavaScriptCore/JSBase.h>
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -193,6 +195,28 @@ void on_json_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   g_object_unref(answer);
 }
 
+// A sent picture is garbage once the page has used it, but reading its bytes pinned it, so only
+// the collector can give its memory back (a 4K picture is 33 MB, and the shot's own picture is
+// pinned the same way). Left alone, the engine may keep both for minutes. A second after the
+// answer the page has let go of them and the editor is hidden: collect then. The synchronous
+// collection is the engine's own but unpublished; where it is missing, ask for one soon.
+gboolean collect_garbage(gpointer page_id) {
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(page_id));
+  if (!page) return G_SOURCE_REMOVE;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  using Collect = void (*)(JSContextRef);
+  static const auto now = reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  if (context) (now ? now : JSGarbageCollect)(context);
+  return G_SOURCE_REMOVE;
+}
+
+void on_send_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+  on_json_reply(source, result, user_data);
+  g_timeout_add(1000, collect_garbage, GUINT_TO_POINTER(guint(webkit_web_page_get_id(WEBKIT_WEB_PAGE(source)))));
+}
+
 void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* resolve, JSCValue* reject,
                 gpointer page_id) {
   if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
@@ -215,7 +239,7 @@ void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* res
   g_object_unref(fds);
   g_free(name_text);
   g_free(headers_text);
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_json_reply, pending);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_send_reply, pending);
 }
 
 void kelvo_invoke(JSCValue* message, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
