@@ -23,11 +23,11 @@ void mark_main_thread() { main_id = std::this_thread::get_id(); }
 
 bool on_main_thread() { return main_id.load() == std::this_thread::get_id(); }
 
-// Not g_main_context_invoke(): called on another thread at a moment when no thread owns the
-// main context (the main loop between two iterations, or not running yet), it takes the
-// context and runs the work right there, on the calling thread. GTK and WebKit then ran off
-// their thread now and then, which corrupted WebKit's heap. An idle source only ever runs on
-// the thread that runs the main loop.
+// Not g_main_context_invoke(): called on another thread while no thread owns the main
+// context, it takes the context and runs the work right there, on the calling thread.
+// g_application_run() holds the context while it runs, but not before it starts nor after it
+// returns, and a loop turned by hand (as in tests) lets go between iterations. An idle source
+// only ever runs on the thread that runs the main loop.
 void post_to_main(std::function<void()> work) {
   if (on_main_thread()) {
     work();

@@ -9,8 +9,8 @@
 namespace kelvo::gtk {
 namespace {
 
-// Work handed over while no thread owns the main loop's context (between two iterations of the
-// loop, here simply while it is not running) must wait for the loop, not run on the caller.
+// Work handed over while no thread owns the main loop's context (here: the loop is not running)
+// must wait for the loop, not run on the caller.
 TEST(PostToMain, WorkFromAnotherThreadRunsOnTheMainThreadEvenWhileTheLoopIsIdle) {
   mark_main_thread();
   const auto main_id = std::this_thread::get_id();
