@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -103,7 +104,7 @@ void post_answer(Answer* answer) {
   gtk::post_to_main([answer] { send_answer(answer); });
 }
 
-void answer_with_bytes(WebKitUserMessage* request, CommandReply reply) {
+void answer_with_bytes(WebKitUserMessage* request, const std::string&, CommandReply reply) {
   auto* answer = new Answer{request};
   std::string text;
   std::span<const uint8_t> bytes;
@@ -137,6 +138,27 @@ void answer_with_json(WebKitUserMessage* request, const std::string& command, Co
     answer->text = "Command " + command + " answers with raw bytes; call it with invokeBytes.";
   }
   post_answer(answer);
+}
+
+using AnswerWith = void (*)(WebKitUserMessage*, const std::string&, CommandReply);
+
+// The responder a command gets: it answers the message once (a second answer would give the
+// message back twice), and with an error when the command drops it unanswered, so that the
+// page's promise always settles. Either may happen on any thread.
+Responder answer_once(WebKitUserMessage* request, std::string command, AnswerWith answer_with) {
+  struct Once {
+    WebKitUserMessage* request;
+    std::string command;
+    AnswerWith answer_with;
+    std::atomic<bool> answered{false};
+    ~Once() {
+      if (!answered.exchange(true)) answer_with(request, command, CommandError{"Command " + command + " was not answered."});
+    }
+  };
+  auto once = std::make_shared<Once>(request, std::move(command), answer_with);
+  return [once](CommandReply reply) {
+    if (!once->answered.exchange(true)) once->answer_with(once->request, once->command, std::move(reply));
+  };
 }
 
 std::optional<std::map<std::string, std::string>> lower_case_headers(const char* json_text) {
@@ -173,9 +195,7 @@ void on_send(Channel& channel, WebKitUserMessage* message) {
   CommandCall call{.name = name, .window = channel.label};
   call.raw = RawBody{std::move(*bytes), std::move(*headers)};
   std::string command = call.name;
-  channel.calls(std::move(call), [message, command](CommandReply reply) {
-    answer_with_json(message, command, std::move(reply));
-  });
+  channel.calls(std::move(call), answer_once(message, command, answer_with_json));
 }
 
 const char* string_parameter(WebKitUserMessage* message) {
@@ -190,9 +210,7 @@ void on_invoke(Channel& channel, WebKitUserMessage* message) {
   auto call = gtk::command_from_text(string_parameter(message), channel.label);
   if (!call) return answer_with_json(message, "", CommandError{"Malformed command call."});
   std::string command = call->name;
-  channel.calls(std::move(*call), [message, command](CommandReply reply) {
-    answer_with_json(message, command, std::move(reply));
-  });
+  channel.calls(std::move(*call), answer_once(message, command, answer_with_json));
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -216,7 +234,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(params, nullptr);
   g_object_ref(message);
   CommandCall call{.name = std::move(name), .window = channel->label};
-  channel->calls(std::move(call), [message](CommandReply reply) { answer_with_bytes(message, std::move(reply)); });
+  std::string command = call.name;
+  channel->calls(std::move(call), answer_once(message, command, answer_with_bytes));
   return TRUE;
 }
 
