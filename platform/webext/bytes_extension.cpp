@@ -76,24 +76,33 @@ JSCValue* read_into_buffer(JSCContext* context, int fd, gsize size) {
   return buffer;
 }
 
-// The program answers "bytes" with the picture in a memfd, or "error" with the text.
-void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
-  auto* pending = static_cast<Pending*>(user_data);
+// The program's answer to a message; when there is none, the page is told and it is null.
+WebKitUserMessage* finish_answer(GObject* source, GAsyncResult* result, Pending* pending) {
   GError* error = nullptr;
   WebKitUserMessage* answer =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (!answer) {
     reject_text(pending, error ? error->message : "No answer from Kelvo.");
     if (error) g_error_free(error);
-    return;
   }
-  const char* kind = webkit_user_message_get_name(answer);
+  return answer;
+}
+
+// An answer's text ("json" and "error" answers carry one), or null.
+const char* answer_text(WebKitUserMessage* answer) {
   GVariant* params = webkit_user_message_get_parameters(answer);
-  if (g_strcmp0(kind, "bytes") != 0) {
-    const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
-                           ? g_variant_get_string(params, nullptr)
-                           : "No answer from Kelvo.";
-    reject_text(pending, text);
+  return params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) ? g_variant_get_string(params, nullptr)
+                                                                         : nullptr;
+}
+
+// The program answers "bytes" with the picture in a memfd, or "error" with the text.
+void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
+  auto* pending = static_cast<Pending*>(user_data);
+  WebKitUserMessage* answer = finish_answer(source, result, pending);
+  if (!answer) return;
+  if (g_strcmp0(webkit_user_message_get_name(answer), "bytes") != 0) {
+    const char* text = answer_text(answer);
+    reject_text(pending, text ? text : "No answer from Kelvo.");
     g_object_unref(answer);
     return;
   }
@@ -172,18 +181,9 @@ int bytes_in_memfd(const uint8_t* data, gsize size) {
 // The program answers "json" with the answer's JSON text, or "error" with the text.
 void on_json_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   auto* pending = static_cast<Pending*>(user_data);
-  GError* error = nullptr;
-  WebKitUserMessage* answer =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  if (!answer) {
-    reject_text(pending, error ? error->message : "No answer from Kelvo.");
-    if (error) g_error_free(error);
-    return;
-  }
-  GVariant* params = webkit_user_message_get_parameters(answer);
-  const char* text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
-                         ? g_variant_get_string(params, nullptr)
-                         : nullptr;
+  WebKitUserMessage* answer = finish_answer(source, result, pending);
+  if (!answer) return;
+  const char* text = answer_text(answer);
   bool ok = g_strcmp0(webkit_user_message_get_name(answer), "json") == 0 && text;
   if (ok) {
     JSCValue* value = jsc_value_new_string(jsc_value_get_context(pending->resolve), text);
