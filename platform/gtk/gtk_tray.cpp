@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gtk/program_icon.h"
 #include "platform/gtk/status_notifier_item.h"
 
 namespace kelvo {
 
 namespace {
-
-constexpr const char* kIconResource = "/com/maelwick/kelvo/pages/logo-192.png";
 
 // Whether an XEmbed system tray manager owns its selection on the default screen.
 bool xembed_tray_present() {
@@ -52,7 +51,7 @@ class GtkTray : public Tray {
     if (status_icon_) g_object_unref(status_icon_);
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (menu_) gtk_widget_destroy(menu_);
-    g_object_unref(icon_);
+    if (icon_) g_object_unref(icon_);
   }
 
  private:
@@ -75,7 +74,8 @@ class GtkTray : public Tray {
 
   void create_status_icon() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    status_icon_ = gtk_status_icon_new_from_pixbuf(icon_);
+    // Without our own icon, GTK's "missing picture" one still gives the user something to click.
+    status_icon_ = icon_ ? gtk_status_icon_new_from_pixbuf(icon_) : gtk_status_icon_new_from_icon_name("image-missing");
     gtk_status_icon_set_tooltip_text(status_icon_, spec_.tooltip.c_str());
     gtk_status_icon_set_title(status_icon_, spec_.tooltip.c_str());
     gtk_status_icon_set_name(status_icon_, "kelvo");
@@ -130,7 +130,7 @@ class GtkTray : public Tray {
     if (id) self->spec_.on_menu(id);
   }
 
-  GdkPixbuf* icon_;
+  GdkPixbuf* icon_;  // none when it cannot be decoded
   TraySpec spec_;
   std::unique_ptr<StatusNotifierItem> sni_;
   GtkStatusIcon* status_icon_ = nullptr;
@@ -141,9 +141,7 @@ class GtkTray : public Tray {
 }  // namespace
 
 Result<std::unique_ptr<Tray>> create_gtk_tray(TraySpec spec) {
-  GdkPixbuf* icon = gdk_pixbuf_new_from_resource(kIconResource, nullptr);
-  if (!icon) return fail("missing icon");
-  return std::unique_ptr<Tray>(std::make_unique<GtkTray>(icon, std::move(spec)));
+  return std::unique_ptr<Tray>(std::make_unique<GtkTray>(gtk::program_icon(), std::move(spec)));
 }
 
 }  // namespace kelvo

@@ -12,6 +12,7 @@
 #include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_channel.h"
 #include "platform/gtk/page_scheme.h"
+#include "platform/gtk/program_icon.h"
 
 // The pages bundle, generated from pages/ at build time. It registers itself when its object
 // file is linked; naming it here makes sure the linker keeps it.
@@ -19,8 +20,6 @@ extern "C" GResource* kelvo_pages_get_resource(void);
 
 namespace kelvo::gtk {
 namespace {
-
-constexpr const char* kIconResource = "/com/maelwick/kelvo/pages/logo-192.png";
 
 std::string data_folder(const char* base) { return std::string(base) + "/com.maelwick.kelvo"; }
 
@@ -88,7 +87,7 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
       },
       [this](WebKitWebView* web) { return label_of(web); });
   (void)kelvo_pages_get_resource();
-  icon_.reset(gdk_pixbuf_new_from_resource(kIconResource, nullptr));
+  icon_.reset(program_icon());
 }
 
 GtkWindowShell::~GtkWindowShell() = default;
@@ -119,14 +118,13 @@ Result<void> GtkWindowShell::create_window(const WindowSpec& spec) {
 
 Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   if (views_.contains(spec.label)) return {};
-  if (!icon_) return fail("The window icon is missing from the program.");
 
   auto view = std::make_unique<View>();
   view->spec = spec;
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   view->window = window;
   gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_icon(window, icon_.get());
+  if (icon_) gtk_window_set_icon(window, icon_.get());
   gtk_window_set_decorated(window, spec.decorated);
   gtk_window_set_keep_above(window, spec.keep_above);
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);

@@ -77,7 +77,7 @@ class GtkWindowShell : public WindowShell {
   GtkApplication* application_;
   Opener& opener_;
   GObjectPtr<WebKitWebContext> context_;
-  GObjectPtr<GdkPixbuf> icon_;
+  GObjectPtr<GdkPixbuf> icon_;  // none when it cannot be decoded
   WebKitWebView* first_view_ = nullptr;
   std::map<std::string, std::unique_ptr<View>> views_;  // main thread only
   // The editor window last given the keyboard, while it is shown (main thread only).

@@ -155,7 +155,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, GdkPixbuf* icon, Tr
     : impl_(std::make_unique<Impl>()) {
   Impl& i = *impl_;
   i.bus = G_DBUS_CONNECTION(g_object_ref(bus));
-  i.icon = GDK_PIXBUF(g_object_ref(icon));
+  i.icon = icon ? GDK_PIXBUF(g_object_ref(icon)) : nullptr;
   i.spec = std::move(spec);
   i.on_host = std::move(on_host);
   i.bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
@@ -197,7 +197,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (i.object_id) g_dbus_connection_unregister_object(i.bus, i.object_id);
   if (i.menu_root) g_object_unref(i.menu_root);
   if (i.menu_server) g_object_unref(i.menu_server);
-  g_object_unref(i.icon);
+  if (i.icon) g_object_unref(i.icon);
   g_object_unref(i.bus);
 }
 
