@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/crash_origin.h"
+#include "app/crash_signals.h"
 
 namespace kelvo {
 namespace {
@@ -37,7 +39,39 @@ int open_log(const char* path) {
   return fd;
 }
 
-void write_record(const char* path, const char* data, std::size_t size) {
+std::atomic<bool> g_last_record_taken{false};
+
+void record_at(const CodePlace& place, std::string_view message) {
+  try {
+    append_crash_record(crash_log_path(), crash_record(place.file, place.line, place.column, message));
+  } catch (...) {
+  }
+}
+
+// An exception that carries its origin is recorded there; any other is recorded where the
+// program threw it or called std::terminate, read from the stack (which is not unwound when
+// no handler is found).
+void on_terminate() {
+  if (take_last_record()) {
+    std::exception_ptr error = std::current_exception();
+    bool has_origin = false;
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const InternalError&) {
+      has_origin = true;
+    } catch (...) {
+    }
+    std::string message = error ? exception_text(error) : "terminate called without an active exception";
+    if (has_origin) record_exception(error);
+    else record_at(place_below_runtime().value_or(CodePlace{"unknown", 0, 0}), message);
+  }
+  ::signal(SIGABRT, SIG_DFL);  // the record is written; abort() must not write another
+  std::abort();
+}
+
+}  // namespace
+
+void write_crash_record(const char* path, const char* data, std::size_t size) {
   int fd = open_log(path);
   if (fd < 0) return;
   ssize_t ignored = ::write(fd, data, size);  // one write: append mode keeps it whole
@@ -45,44 +79,7 @@ void write_record(const char* path, const char* data, std::size_t size) {
   ::close(fd);
 }
 
-// Filled in when the hooks are installed, so the signal handler formats nothing.
-char g_signal_log_path[4096];
-struct SignalRecord {
-  int number;
-  char text[128];
-  std::size_t size;
-};
-// SIGTRAP too: libraries' release assertions (JavaScriptCore's among them) end in a trap.
-constexpr std::array<std::pair<int, const char*>, 6> kFatalSignals{{{SIGSEGV, "SIGSEGV"},
-                                                                    {SIGBUS, "SIGBUS"},
-                                                                    {SIGFPE, "SIGFPE"},
-                                                                    {SIGILL, "SIGILL"},
-                                                                    {SIGABRT, "SIGABRT"},
-                                                                    {SIGTRAP, "SIGTRAP"}}};
-std::array<SignalRecord, kFatalSignals.size()> g_signal_records{};
-std::atomic<bool> g_ending{false};
-
-void on_fatal_signal(int number) {
-  for (auto& r : g_signal_records)
-    if (r.number == number && r.size > 0 && !g_ending.exchange(true)) write_record(g_signal_log_path, r.text, r.size);
-  // The handler was reset on entry: raising again ends the process the default way.
-  ::raise(number);
-}
-
-void on_terminate() {
-  if (!g_ending.exchange(true)) {
-    std::exception_ptr error = std::current_exception();
-    if (error) {
-      record_exception(error, std::source_location::current());
-    } else {
-      record_failure("terminate called without an active exception");
-    }
-  }
-  ::signal(SIGABRT, SIG_DFL);  // the record is written; abort() must not write another
-  std::abort();
-}
-
-}  // namespace
+bool take_last_record() { return !g_last_record_taken.exchange(true); }
 
 std::string crash_record(std::string_view file, uint32_t line, uint32_t column,
                          std::optional<std::string_view> message) {
@@ -105,7 +102,7 @@ std::string crash_log_path() {
 }
 
 void append_crash_record(const std::string& path, std::string_view record) {
-  write_record(path.c_str(), record.data(), record.size());
+  write_crash_record(path.c_str(), record.data(), record.size());
 }
 
 void record_failure(std::string_view message, std::source_location where) {
@@ -138,30 +135,7 @@ void record_exception(std::exception_ptr error, std::source_location caught_at) 
 }
 
 void install_crash_hooks() {
-  std::string path = crash_log_path();
-  if (path.size() < sizeof g_signal_log_path) std::memcpy(g_signal_log_path, path.c_str(), path.size() + 1);
-
-  // Stack overflows arrive on an exhausted stack; give the handler its own.
-  static std::array<char, 64 * 1024> alternate_stack;
-  stack_t ss{};
-  ss.ss_sp = alternate_stack.data();
-  ss.ss_size = alternate_stack.size();
-  ::sigaltstack(&ss, nullptr);
-
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    auto [number, name] = kFatalSignals[i];
-    std::string record = crash_record("unknown", 0, 0, std::string("fatal signal ") + name);
-    SignalRecord& r = g_signal_records[i];
-    r.number = number;
-    r.size = std::min(record.size(), sizeof r.text);
-    std::memcpy(r.text, record.data(), r.size);
-
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(number, &action, nullptr);
-  }
+  install_fatal_signal_hooks(crash_log_path());
   std::set_terminate(on_terminate);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The crash log: "kelvo-error.log" in the temporary-files folder, one record per failure
 // that ends a thread or the process. Writing it never raises a second failure.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -42,8 +43,29 @@ void record_exception(std::exception_ptr error, std::source_location caught_at =
 // The text of an exception for an error answer.
 std::string exception_text(std::exception_ptr error);
 
-// Sends std::terminate and fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) to the
-// crash log, then lets the process end as it would have. Install before anything else.
+// Sends std::terminate and fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP)
+// to the crash log, then lets the process end as it would have (by the signal, for a signal).
+// Install before anything else.
 void install_crash_hooks();
+
+// Puts the fatal-signal handler back in front of any handler installed after it (WebKit's
+// script engine installs one for SIGSEGV and SIGBUS). That handler is called first and keeps
+// the faults it handles; the others are recorded and end the process.
+void reassert_crash_handlers();
+
+// A stack of the calling thread's own for the fatal-signal handler, so that a stack overflow on
+// that thread is recorded too. Hold one for the thread's life; the thread that installs the
+// hooks has one already.
+class CrashStack {
+ public:
+  CrashStack();
+  ~CrashStack();
+  CrashStack(const CrashStack&) = delete;
+  CrashStack& operator=(const CrashStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 }  // namespace kelvo

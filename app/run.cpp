@@ -130,6 +130,12 @@ struct Program {
     clipboard = std::make_unique<GtkImageClipboard>();
     notifier = std::make_unique<gtk::DbusNotifier>();
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
+    // WebKit's script engine installs fatal-signal handlers of its own the first time it runs
+    // in this process, which would otherwise be whenever a page first hands over a script
+    // value (in the first shot, as a rule). It is started now, at a known moment, and the
+    // crash handler is put back in front of its handlers (it calls them first).
+    g_object_unref(jsc_context_new());
+    reassert_crash_handlers();
 
     // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
     // connection and thread; presses are routed to on_hotkey once the state exists).

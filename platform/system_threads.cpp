@@ -27,7 +27,10 @@ SystemThreads::~SystemThreads() {
 }
 
 void SystemThreads::spawn(std::function<void()> work) {
-  std::thread([work = std::move(work)] { run_recorded(work); }).detach();
+  std::thread([work = std::move(work)] {
+    CrashStack crash_stack;  // a stack overflow in the work is recorded too
+    run_recorded(work);
+  }).detach();
 }
 
 void SystemThreads::run_task(std::function<void()> work) {
@@ -47,6 +50,7 @@ void SystemThreads::run_task(std::function<void()> work) {
 void SystemThreads::sleep_ms(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void SystemThreads::work_loop(std::shared_ptr<Pool> pool) {
+  CrashStack crash_stack;  // a stack overflow in a task is recorded too
   std::unique_lock lock(pool->mutex);
   while (true) {
     ++pool->idle;

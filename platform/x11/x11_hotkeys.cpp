@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/crash_log.h"
+
 namespace kelvo {
 namespace {
 
@@ -67,7 +69,10 @@ Result<std::unique_ptr<X11HotkeyService>> X11HotkeyService::connect(const char* 
     return fail("Cannot start the global-shortcut thread.");
   }
   std::unique_ptr<X11HotkeyService> service(new X11HotkeyService(conn, it.data->root, wake_fd));
-  service->thread_ = std::thread([s = service.get()] { s->run(); });
+  service->thread_ = std::thread([s = service.get()] {
+    CrashStack crash_stack;  // a stack overflow here is recorded too
+    s->run();
+  });
   return service;
 }
 

@@ -1,6 +1,8 @@
 #include "app/crash_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,20 +94,142 @@ TEST_F(CrashLog, AnExceptionThatEscapesEndsTheProcessWithARecord) {
   EXPECT_TRUE(read_file(log).ends_with(":\nworker failed\n")) << read_file(log);
 }
 
-TEST_F(CrashLog, AFatalSignalIsRecorded) {
+// An exception without a position of its own is recorded at the line that threw it, not in
+// the crash log's own code.
+[[noreturn]] void throw_plain_error() { throw std::logic_error("plain failure"); }
+constexpr int kPlainThrowLine = __LINE__ - 1;
+
+TEST_F(CrashLog, TheRecordNamesTheLineOfTheThrow) {
+  std::string dir_text = dir.string();
+  EXPECT_DEATH(
+      {
+        setenv("TMPDIR", dir_text.c_str(), 1);
+        install_crash_hooks();
+        std::thread(throw_plain_error).join();
+      },
+      "");
+  std::string text = read_file(log);
+  std::string place = "panicked at tests/unit/app/crash_log_test.cpp:" + std::to_string(kPlainThrowLine) + ":";
+  EXPECT_TRUE(text.starts_with(place)) << text;
+  EXPECT_TRUE(text.ends_with(":\nplain failure\n")) << text;
+  EXPECT_EQ(text.find("crash_log.cpp"), std::string::npos) << text;
+}
+
+// How the faults below are made.
+[[gnu::noinline]] int overflow_stack(int depth) {
+  volatile char frame[512];
+  frame[0] = char(depth);
+  if (depth < 0) return 0;  // never: the recursion ends when the stack does
+  return overflow_stack(depth + 1) + frame[0];
+}
+
+void write_through_null() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
+enum class Fault { Raised, NullWrite, StackOverflow, StackOverflowOnThread };
+
+void make_fault(Fault fault) {
+  switch (fault) {
+    case Fault::Raised: raise(SIGSEGV); break;
+    case Fault::NullWrite: write_through_null(); break;
+    case Fault::StackOverflow: overflow_stack(0); break;
+    case Fault::StackOverflowOnThread:
+      std::thread([] {
+        CrashStack stack;
+        overflow_stack(0);
+      }).join();
+      break;
+  }
+}
+
+// A handler installed over ours after start-up, as WebKit's script engine does: no alternate
+// stack; it takes the faults on one page of its own and hands the others to the handler it
+// found, or, when it found none, resets the signal to its default and returns.
+struct sigaction g_found_by_later{};
+void* g_later_page = nullptr;
+
+void later_handler(int number, siginfo_t* info, void* context) {
+  if (g_later_page && info->si_addr == g_later_page) {
+    mprotect(g_later_page, 4096, PROT_READ | PROT_WRITE);
+    return;
+  }
+  if ((g_found_by_later.sa_flags & SA_SIGINFO) && g_found_by_later.sa_sigaction) {
+    g_found_by_later.sa_sigaction(number, info, context);
+    return;
+  }
+  signal(number, SIG_DFL);
+}
+
+void install_later_handler() {
+  struct sigaction action {};
+  action.sa_sigaction = later_handler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_found_by_later);
+}
+
+TEST_F(CrashLog, AFatalSignalIsRecordedAndEndsTheProcessByIt) {
   std::string dir_text = dir.string();
   // SIGTRAP is how a library's failed release assertion ends the process.
   for (auto [number, name] : {std::pair{SIGSEGV, "SIGSEGV"}, std::pair{SIGTRAP, "SIGTRAP"}}) {
     fs::remove(log);
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
           setenv("TMPDIR", dir_text.c_str(), 1);
           install_crash_hooks();
           raise(number);
         },
-        "");
+        ::testing::KilledBySignal(number), "");
     EXPECT_EQ(read_file(log), std::string("panicked at unknown:0:0:\nfatal signal ") + name + "\n");
   }
+}
+
+// Every fault ends the process within moments (a handler that spins is ended by the alarm,
+// which fails the test), by SIGSEGV, with one record, whichever handler was installed last.
+TEST_F(CrashLog, AFaultEndsTheProcessWithARecordWhateverWasInstalledAfterTheHooks) {
+  std::string dir_text = dir.string();
+  const std::pair<Fault, const char*> faults[] = {{Fault::Raised, "raised"},
+                                                  {Fault::NullWrite, "null write"},
+                                                  {Fault::StackOverflow, "stack overflow"},
+                                                  {Fault::StackOverflowOnThread, "stack overflow on a thread"}};
+  for (bool later_handler_first : {false, true}) {
+    for (auto [fault, what] : faults) {
+      SCOPED_TRACE(std::string(what) + (later_handler_first ? ", other handler installed first" : ""));
+      fs::remove(log);
+      EXPECT_EXIT(
+          {
+            setenv("TMPDIR", dir_text.c_str(), 1);
+            alarm(10);
+            if (later_handler_first) install_later_handler();
+            install_crash_hooks();
+            if (!later_handler_first) install_later_handler();
+            reassert_crash_handlers();
+            make_fault(fault);
+          },
+          ::testing::KilledBySignal(SIGSEGV), "");
+      EXPECT_EQ(read_file(log), "panicked at unknown:0:0:\nfatal signal SIGSEGV\n");
+    }
+  }
+}
+
+// The later handler's own faults stay its own: the program goes on, and nothing is recorded.
+TEST_F(CrashLog, AFaultTheLaterHandlerTakesIsLeftToIt) {
+  std::string dir_text = dir.string();
+  EXPECT_EXIT(
+      {
+        setenv("TMPDIR", dir_text.c_str(), 1);
+        alarm(10);
+        install_crash_hooks();
+        install_later_handler();
+        reassert_crash_handlers();
+        g_later_page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile char*>(g_later_page) = 1;
+        std::exit(*static_cast<volatile char*>(g_later_page) == 1 ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_FALSE(fs::exists(log));
 }
 
 }  // namespace
