@@ -33,6 +33,9 @@ void respond(WebKitURISchemeRequest* request, unsigned status, const std::string
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   if (page) soup_message_headers_append(headers, "Content-Security-Policy", kPageCsp);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  // And on its own, after the headers: without it WebKit guesses the type from the file name
+  // with the shared MIME database, which some sessions lack, and refuses scripts it cannot name.
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
