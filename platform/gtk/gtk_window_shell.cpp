@@ -196,6 +196,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   gtk_application_add_window(application_, window);
 
   std::string uri = std::string(kAppOrigin) + spec.page;
+  watchdog_.watch(spec.label, view->web, uri);
   webkit_web_view_load_uri(view->web, uri.c_str());
   views_[spec.label] = std::move(view);
   return {};

@@ -13,6 +13,7 @@
 
 #include "platform/gtk/call_sink.h"
 #include "platform/gtk/glib_holders.h"
+#include "platform/gtk/page_watchdog.h"
 #include "platform/gtk/window_specs.h"
 #include "platform/services.h"
 #include "platform/window_shell.h"
@@ -80,6 +81,7 @@ class GtkWindowShell : public WindowShell {
   GObjectPtr<GdkPixbuf> icon_;  // none when it cannot be decoded
   WebKitWebView* first_view_ = nullptr;
   std::map<std::string, std::unique_ptr<View>> views_;  // main thread only
+  PageWatchdog watchdog_;
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;
   CallSink calls_;
