@@ -16,15 +16,12 @@ PageLoadWatch::Page& PageLoadWatch::page(const std::string& label) {
 void PageLoadWatch::load_started(const std::string& label, uint64_t now_ms) {
   Page& p = page(label);
   p.waiting = true;
-  p.failed = false;
   p.deadline_ms = now_ms + p.patience_ms;
 }
 
-void PageLoadWatch::load_failed(const std::string& label) { page(label).failed = true; }
-
-void PageLoadWatch::load_finished(const std::string& label) {
+void PageLoadWatch::reported(const std::string& label) {
   Page& p = page(label);
-  if (!p.waiting || p.failed) return;
+  if (!p.waiting) return;
   p.waiting = false;
   p.patience_ms = first_patience_ms_;
   p.attempts = 0;
@@ -36,7 +33,6 @@ std::vector<OverduePage> PageLoadWatch::take_overdue(uint64_t now_ms) {
     if (!p.waiting || p.deadline_ms > now_ms) continue;
     due.push_back({label, p.patience_ms, ++p.attempts});
     p.patience_ms = std::min(p.patience_ms * 2, longest_patience_ms_);
-    p.failed = false;
     p.deadline_ms = now_ms + p.patience_ms;
   }
   return due;

@@ -1,8 +1,10 @@
 #pragma once
-// Which pages have not reported in time since their load started. A page reports when its
-// load finishes without failing; until then it waits, and once its time runs out it is due to
-// be loaded again, each time with twice the patience (up to a limit), so that a slow machine
-// is not kept busy reloading. Times are milliseconds on any monotonic clock.
+// Which pages have not reported in time since their load started. A page reports with its
+// first call: every page makes one as it starts (the app pages ask for the state, editors for
+// the shot), so a page whose load ends without its script reaching the program still waits.
+// Once its time runs out it is due to be loaded again, each time with twice the patience (up
+// to a limit), so that a slow machine is not kept busy reloading. Times are milliseconds on
+// any monotonic clock.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,10 +25,8 @@ class PageLoadWatch {
 
   // A load of the page started (or was started again): it has its patience from now.
   void load_started(const std::string& label, uint64_t now_ms);
-  // The current load failed: its end does not count as a report.
-  void load_failed(const std::string& label);
-  // The current load ended; unless it failed, the page has reported.
-  void load_finished(const std::string& label);
+  // The page made a call: it has reported.
+  void reported(const std::string& label);
 
   // The pages whose time ran out by now, to be loaded again; each already waits anew, with
   // its next, longer patience.
@@ -37,7 +37,6 @@ class PageLoadWatch {
  private:
   struct Page {
     bool waiting = false;
-    bool failed = false;
     uint64_t deadline_ms = 0;
     uint64_t patience_ms = 0;
     unsigned attempts = 0;

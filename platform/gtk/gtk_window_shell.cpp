@@ -82,6 +82,7 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
   register_page_scheme(
       context_.get(),
       [this](CommandCall call, Responder respond) {
+        watchdog_.page_called(call.window);
         if (calls_) calls_(std::move(call), std::move(respond));
         else respond(CommandError{"Kelvo is still starting."});
       },
@@ -159,6 +160,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   }
 
   auto to_dispatcher = [this](CommandCall call, Responder respond) {
+    watchdog_.page_called(call.window);
     if (calls_) calls_(std::move(call), std::move(respond));
     else respond(CommandError{"Kelvo is still starting."});
   };

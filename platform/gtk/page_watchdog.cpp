@@ -27,7 +27,6 @@ void PageWatchdog::watch(const std::string& label, WebKitWebView* web, const std
   if (views_.contains(label)) return;
   views_[label] = Watched{WEBKIT_WEB_VIEW(g_object_ref(web)), uri};
   g_signal_connect(web, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(web, "load-failed", G_CALLBACK(on_load_failed), this);
   // Counted from here: a load that never even starts is overdue too.
   loads_.load_started(label, now_ms());
   schedule();
@@ -43,15 +42,14 @@ void PageWatchdog::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gp
   auto* self = static_cast<PageWatchdog*>(data);
   const std::string* label = self->label_of(web);
   if (!label) return;
-  if (event == WEBKIT_LOAD_STARTED) self->loads_.load_started(*label, now_ms());
-  if (event == WEBKIT_LOAD_FINISHED) self->loads_.load_finished(*label);
+  if (event != WEBKIT_LOAD_STARTED) return;
+  self->loads_.load_started(*label, now_ms());
   self->schedule();
 }
 
-gboolean PageWatchdog::on_load_failed(WebKitWebView* web, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-  auto* self = static_cast<PageWatchdog*>(data);
-  if (const std::string* label = self->label_of(web)) self->loads_.load_failed(*label);
-  return FALSE;  // the shell reports the failure
+void PageWatchdog::page_called(const std::string& label) {
+  loads_.reported(label);
+  schedule();
 }
 
 gboolean PageWatchdog::on_timer(gpointer data) {

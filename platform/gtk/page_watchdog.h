@@ -1,6 +1,6 @@
 #pragma once
-// Loads a page again when it has not loaded within a few seconds of its load starting, and
-// says so on standard error. When that did not help, or the pages' web process does not
+// Loads a page again when it has not reported (made its first call) within a few seconds of
+// its load starting, and says so on standard error. When that did not help, or the pages' web process does not
 // answer, WebKit is told to let go of that process and every page loads again in a new one.
 // Main thread only.
 #include <map>
@@ -22,10 +22,11 @@ class PageWatchdog {
   // Watches every load of a view from now on; call just before it first loads uri, the
   // address it is loaded from again.
   void watch(const std::string& label, WebKitWebView* web, const std::string& uri);
+  // A call came from the window's page.
+  void page_called(const std::string& label);
 
  private:
   static void on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* web, WebKitLoadEvent, gchar*, GError*, gpointer self);
   static gboolean on_timer(gpointer self);
   const std::string* label_of(WebKitWebView* web) const;
   void check_overdue();

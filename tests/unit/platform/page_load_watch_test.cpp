@@ -16,7 +16,7 @@ TEST(PageLoadWatch, OnlyAPageThatHasNotReportedIsDueAndOnlyOnceItsTimeRunsOut) {
   watch.load_started("main", 1000);
   watch.load_started("about", 1000);
   watch.load_started("overlay-0", 2000);
-  watch.load_finished("about");
+  watch.reported("about");
   EXPECT_EQ(watch.next_deadline(), 6000u);
 
   EXPECT_TRUE(watch.take_overdue(5999).empty());
@@ -30,8 +30,8 @@ TEST(PageLoadWatch, OnlyAPageThatHasNotReportedIsDueAndOnlyOnceItsTimeRunsOut) {
   EXPECT_TRUE(watch.take_overdue(15999).empty());
   EXPECT_EQ(labels(watch.take_overdue(16000)), std::vector<std::string>{"main"});
 
-  watch.load_finished("main");
-  watch.load_finished("overlay-0");
+  watch.reported("main");
+  watch.reported("overlay-0");
   EXPECT_EQ(watch.next_deadline(), std::nullopt);
   EXPECT_TRUE(watch.take_overdue(1000000).empty());
 }
@@ -51,7 +51,7 @@ TEST(PageLoadWatch, PatienceDoublesUpToItsLimitAndAReportStartsItOver) {
   }
   EXPECT_EQ(waited, (std::vector<uint64_t>{5000, 10000, 20000, 20000}));
 
-  watch.load_finished("main");
+  watch.reported("main");
   watch.load_started("main", now);
   auto due = watch.take_overdue(now + 5000);
   ASSERT_EQ(due.size(), 1u);
@@ -59,23 +59,9 @@ TEST(PageLoadWatch, PatienceDoublesUpToItsLimitAndAReportStartsItOver) {
   EXPECT_EQ(due[0].attempt, 1u);
 }
 
-TEST(PageLoadWatch, AFailedLoadIsNotAReport) {
+TEST(PageLoadWatch, AReportWithoutALoadChangesNothing) {
   PageLoadWatch watch(5000, 40000);
-  watch.load_started("main", 0);
-  watch.load_failed("main");
-  watch.load_finished("main");
-  EXPECT_EQ(labels(watch.take_overdue(5000)), std::vector<std::string>{"main"});
-
-  // The reload starts clean: its own end is the report.
-  watch.load_started("main", 5000);
-  watch.load_finished("main");
-  EXPECT_EQ(watch.next_deadline(), std::nullopt);
-}
-
-TEST(PageLoadWatch, AnEndWithoutAStartChangesNothing) {
-  PageLoadWatch watch(5000, 40000);
-  watch.load_finished("main");
-  watch.load_failed("about");
+  watch.reported("main");
   EXPECT_EQ(watch.next_deadline(), std::nullopt);
   EXPECT_TRUE(watch.take_overdue(100000).empty());
 }
