@@ -72,7 +72,7 @@ Result<void> replace_atomically(const std::string& path, std::span<const uint8_t
 
 // Over the old bytes, then cut to the new length. The room a longer picture needs is taken
 // first, so a full disk or a size limit is found before anything of the old picture is lost;
-// a failure after that (an input/output error) can leave the file damaged, and says so.
+// a failure after that (an input/output error) can leave the file damaged, and is reported.
 Result<void> write_in_place(int fd, off_t old_size, std::span<const uint8_t> bytes) {
   const off_t new_size = off_t(bytes.size());
   int error = 0;

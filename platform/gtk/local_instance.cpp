@@ -130,7 +130,8 @@ struct LocalInstance::Peer {
   unsigned timer = 0;
   bool answering = false;
   std::string request;
-  std::string answer;  // what is left of it
+  std::string answer;
+  std::size_t sent = 0;  // bytes of the answer sent so far
 };
 
 LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
@@ -214,8 +215,8 @@ void LocalInstance::read_request(Peer& peer) {
     if (n == 0) break;  // the end of the stream ends the request too
     peer.request.append(buffer, std::size_t(n));
     if (auto end = peer.request.find('\n'); end != std::string::npos) {
-      // Bytes after the line are left unread: closing with unread data resets the connection
-      // at once, and a peer that sends more than its line gets no answer. Ours never do.
+      // Bytes after the line are left unread; closing with unread data resets the connection,
+      // so a peer that sends more than its line may miss its answer. Ours never do.
       peer.request.resize(end);
       break;
     }
@@ -229,15 +230,15 @@ void LocalInstance::read_request(Peer& peer) {
 }
 
 void LocalInstance::send_answer(Peer& peer) {
-  while (!peer.answer.empty()) {
-    ssize_t n = send(peer.fd, peer.answer.data(), peer.answer.size(), MSG_NOSIGNAL);
+  while (peer.sent < peer.answer.size()) {
+    ssize_t n = send(peer.fd, peer.answer.data() + peer.sent, peer.answer.size() - peer.sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!peer.watch) peer.watch = watch_peer(peer, true);
       return;
     }
     if (n <= 0) break;  // the peer went away: nothing more to do for it
-    peer.answer.erase(0, std::size_t(n));
+    peer.sent += std::size_t(n);
   }
   drop(peer);
 }
