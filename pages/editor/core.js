@@ -249,6 +249,6 @@ export function shortcutFromEvent(e) {
 
 // The same functions as one object, for callers that prefer `Core.bounds(...)`.
 export const Core = Object.freeze({
-  MIN, SIZES, round, normRect, square, bounds, usable, fits, trace, inside, readWindows, windowAt, move, handles, resize,
-  History, layout, fileName, shortcutFromEvent,
+  MIN, SIZES, round, normRect, square, bounds, usable, fits, trace, inside, readWindows, windowAt, move, handles,
+  resize, History, layout, fileName, shortcutFromEvent,
 });
