@@ -29,6 +29,7 @@
 #include "platform/system_threads.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_screen_capture.h"
+#include "platform/x11/x11_window_list.h"
 #include "platform/xdg/xdg_autostart.h"
 #include "settings/settings_file.h"
 
@@ -83,6 +84,7 @@ struct Program {
   std::unique_ptr<XdgAutostart> autostart;
   std::unique_ptr<X11HotkeyService> hotkeys;
   X11ScreenCapture screens;
+  X11WindowList window_list;
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
   bool activated = false;
@@ -100,6 +102,7 @@ struct Program {
     s.folders = &folders;
     s.clock = &clock;
     s.threads = &threads;
+    s.window_list = &window_list;
     return s;
   }
 

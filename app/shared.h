@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,11 +18,21 @@
 
 namespace kelvo {
 
+// The desktop's windows as the shot found them when it froze the screen.
+struct ShotWindows {
+  std::vector<Rect> frames;  // physical desktop pixels, topmost first
+  std::string unavailable;   // why no window can be picked; empty when the list was read
+  // The editor opens with "Window" chosen and the window under the pointer selected.
+  bool select_under_pointer = false;
+  std::optional<PointerPosition> pointer;  // where it was, read only for such a shot
+};
+
 struct CurrentShot {
   // Never changed once stored, only replaced: a page can be handed its picture without a
   // copy, and keeps it alive while the shot ends underneath.
   std::shared_ptr<const std::vector<ScreenPicture>> pictures;
   uint64_t id = 0;
+  ShotWindows windows;
 };
 
 struct LastSelection {

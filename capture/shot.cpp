@@ -10,6 +10,7 @@
 #include "app/editor_label.h"
 #include "capture/capture_screens.h"
 #include "capture/notify_user.h"
+#include "capture/shot_windows.h"
 #include "platform/window_shell.h"
 
 namespace kelvo {
@@ -32,9 +33,10 @@ bool any_editor_visible(WindowShell& windows) {
 }
 
 // Steps 3 to 10 of a capture: the error text ends the shot.
-Result<void> capture_and_store(App& app, uint64_t delay_ms) {
+Result<void> capture_and_store(App& app, const ShotOptions& options) {
   WindowShell& windows = *app.services.windows;
   if (any_editor_visible(windows)) return {};
+  uint64_t delay_ms = options.delay_ms;
 
   // Hiding a window needs a moment before its area is repainted by what lies below.
   bool hid_main = hide_if_shown(windows, "main");
@@ -42,6 +44,8 @@ Result<void> capture_and_store(App& app, uint64_t delay_ms) {
   if (hid_main || hid_about) delay_ms = std::max<uint64_t>(delay_ms, 250);
   if (delay_ms > 0) app.services.threads->sleep_ms(delay_ms);
 
+  // The windows as they stand when the screen freezes: read right before the pictures.
+  ShotWindows frozen = read_shot_windows(app, options.select_window_under_pointer);
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
   std::size_t count = pictures->size();
@@ -52,6 +56,7 @@ Result<void> capture_and_store(App& app, uint64_t delay_ms) {
   auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
     old = std::exchange(shot.pictures, std::move(fresh));
     shot.id = id;
+    shot.windows = std::move(frozen);
   });
   old.reset();  // the previous shot's pixels are freed outside the lock
   if (!stored) return fail(stored.error());
@@ -73,22 +78,22 @@ std::optional<Rect> shot_picture_rect(App& app, uint64_t index) {
   return rect ? *rect : std::nullopt;
 }
 
-void start_capture(App& app, uint64_t delay_ms) {
+void start_capture(App& app, const ShotOptions& options) {
   try {
-    app.services.threads->spawn([&app, delay_ms] { run_shot_flow(app, delay_ms); });
+    app.services.threads->spawn([&app, options] { run_shot_flow(app, options); });
   } catch (const std::exception& e) {
     notify_user(app, std::string("Could not take the screenshot. ") + e.what(), true);
   }
 }
 
-void run_shot_flow(App& app, uint64_t delay_ms) {
+void run_shot_flow(App& app, const ShotOptions& options) {
   if (app.shared.busy.exchange(true)) return;
   struct Release {
     std::atomic<bool>& busy;
     ~Release() { busy.store(false); }
   } release{app.shared.busy};
 
-  auto done = capture_and_store(app, delay_ms);
+  auto done = capture_and_store(app, options);
   if (!done) {
     end_shot(app);
     notify_user(app, "Could not take the screenshot. " + done.error(), true);

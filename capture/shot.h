@@ -10,12 +10,22 @@
 
 namespace kelvo {
 
+// How a shot starts.
+struct ShotOptions {
+  // A quiet wait before the capture; at least 250 ms when an app window had to be hidden.
+  uint64_t delay_ms = 0;
+  // The editor opens with the shape "Window" chosen and the window under the pointer (as
+  // the screen froze) already selected.
+  bool select_window_under_pointer = false;
+};
+
 // Starts the shot flow on its own detached thread and returns at once. The flow drops
 // the request while another capture, full-screen save or save dialog holds `busy`.
-void start_capture(App& app, uint64_t delay_ms);
+void start_capture(App& app, const ShotOptions& options);
+inline void start_capture(App& app, uint64_t delay_ms) { start_capture(app, ShotOptions{.delay_ms = delay_ms}); }
 
 // The flow itself, as the capture thread runs it.
-void run_shot_flow(App& app, uint64_t delay_ms);
+void run_shot_flow(App& app, const ShotOptions& options);
 
 // Creates the hidden editor window "overlay-<index>" unless it exists.
 Result<void> ensure_editor_window(App& app, std::size_t index);

@@ -5,6 +5,7 @@
 
 #include "app/editor_label.h"
 #include "capture/shot.h"
+#include "capture/shot_windows.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -26,7 +27,10 @@ Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   return app.shared.current_shot.with_locked([&](CurrentShot& shot) -> nlohmann::ordered_json {
     if (!shot.pictures || *index >= shot.pictures->size()) return nullptr;
     const ScreenPicture& p = (*shot.pictures)[*index];
-    return {{"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};
+    nlohmann::ordered_json info = {
+        {"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};
+    add_window_fields(info, shot.windows, Rect{p.x, p.y, p.width, p.height});
+    return info;
   });
 }
 

@@ -14,6 +14,7 @@
 namespace kelvo {
 
 class WindowShell;
+class WindowList;
 
 class Notifier {
  public:
@@ -130,6 +131,7 @@ struct Services {
   KnownFolders* folders = nullptr;
   Clock* clock = nullptr;
   Threads* threads = nullptr;
+  WindowList* window_list = nullptr;  // nothing: windows cannot be picked
 };
 
 }  // namespace kelvo

@@ -44,7 +44,9 @@ TEST_F(ShotCommandsTest, ShotInfoDescribesTheCallersPicture) {
   EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);
   start_capture(f.app, 0);
   // The page reads the fields in this order on the wire.
-  EXPECT_EQ(shot_info(f.app, "overlay-1")->dump(), R"({"id":1,"width":3,"height":3,"previous":null})");
+  EXPECT_EQ(shot_info(f.app, "overlay-1")->dump(),
+            R"({"id":1,"width":3,"height":3,"previous":null,)"
+            R"("windows":[],"windowsError":null,"selectWindow":false,"pointer":null})");
   EXPECT_EQ(*shot_info(f.app, "overlay-2"), nullptr);  // a monitor that is gone
   end_shot(f.app);
   EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);

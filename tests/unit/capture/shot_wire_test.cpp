@@ -42,7 +42,8 @@ TEST_F(ShotWireTest, AnswersKeepTheirWireShapes) {
   ASSERT_TRUE(f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; }).value());
 
   EXPECT_EQ(json_of(call("shot_info", "overlay-0")),
-            nlohmann::json::parse(R"({"id": 1, "width": 2, "height": 1, "previous": null})"));
+            nlohmann::json::parse(R"({"id": 1, "width": 2, "height": 1, "previous": null, "windows": [],
+                                     "windowsError": null, "selectWindow": false, "pointer": null})"));
   auto pixels = call("shot_pixels", "overlay-0");
   ASSERT_TRUE(std::holds_alternative<RawBytes>(pixels));
   auto bytes = std::get<RawBytes>(pixels).data();
