@@ -28,6 +28,8 @@ function programStandIn() {
       kelvoEmit: { postMessage(text) { window.__emitted.push(JSON.parse(text)); } },
     },
   };
+  // The program gives the top frame a poster that adds its key; the stand-in adds none.
+  window.__kelvoPost = (handler, text) => window.webkit.messageHandlers[handler].postMessage(text);
   window.fetch = async (url, init) => {
     const body = init.body;
     window.__requests.push({
