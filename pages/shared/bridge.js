@@ -1,8 +1,8 @@
 // The only module that talks to the native side, through the program's web-process extension:
 // commands and events as JSON text (kelvoInvoke, kelvoEmit), raw bodies and raw answers in
 // shared memory (kelvoSend, kelvoBytes). Where the extension is missing, commands and events
-// fall back to script messages, posted through window.__kelvoPost (which the program gives the
-// top frame only), and raw bodies and answers to POST kelvo://app/ipc/NAME.
+// fall back to script messages and raw bodies and answers to POST kelvo://app/ipc/NAME, sent
+// through window.__kelvoPost and window.__kelvoFetch, which the program gives the top frame only.
 // Events come in through window.__kelvoDispatch, which the native side calls in every view.
 
 const listeners = new Map();
@@ -28,7 +28,7 @@ export function invoke(name, args = {}) {
 async function post(name, body, headers) {
   let response;
   try {
-    response = await fetch(`kelvo://app/ipc/${encodeURIComponent(name)}`, { method: 'POST', body, headers });
+    response = await window.__kelvoFetch(`kelvo://app/ipc/${encodeURIComponent(name)}`, { method: 'POST', body, headers });
   } catch (error) {
     throw errorText(error);
   }

@@ -9,8 +9,6 @@ namespace kelvo::gtk {
 inline constexpr const char* kAppOrigin = "kelvo://app/";
 // Every kelvo://app page, as a user-script address pattern.
 inline constexpr const char* kAppPagesPattern = "kelvo://app/*";
-// The Origin header of a request that a kelvo://app page makes.
-inline constexpr const char* kAppRequestOrigin = "kelvo://app";
 inline constexpr const char* kPagesResourceRoot = "/com/maelwick/kelvo/pages/";
 inline constexpr const char* kPageCsp =
     "default-src 'self'; style-src 'self'; script-src 'self'; img-src 'self'";

@@ -33,6 +33,7 @@ std::optional<std::string> from_top_frame(const Channel& channel, JSCValue* valu
   return std::string(*rest);
 }
 
+constexpr const char* kChannelData = "kelvo-channel";
 constexpr const char* kNotFromKelvo = "Only the top frame of a Kelvo page may call Kelvo.";
 
 // KELVO_TEST_PAGE_SCRIPT names a script file that end-to-end tests run in every frame of every
@@ -118,10 +119,17 @@ gboolean on_event(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
 
 }  // namespace
 
+std::optional<std::string> top_frame_key_of(WebKitWebView* view) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  auto* channel = manager ? static_cast<Channel*>(g_object_get_data(G_OBJECT(manager), kChannelData)) : nullptr;
+  if (!channel) return std::nullopt;
+  return channel->key;
+}
+
 GObjectPtr<WebKitUserContentManager> make_page_channel(const std::string& label, CallSink calls, EventSink events) {
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   auto* channel = new Channel{label, new_top_frame_key(), std::move(calls), std::move(events)};
-  g_object_set_data_full(G_OBJECT(manager.get()), "kelvo-channel", channel,
+  g_object_set_data_full(G_OBJECT(manager.get()), kChannelData, channel,
                          [](gpointer p) { delete static_cast<Channel*>(p); });
 
   // Only the top frame of a kelvo://app page learns its label and the key.

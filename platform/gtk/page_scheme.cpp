@@ -14,7 +14,9 @@
 #include "app/unsigned_text.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_addresses.h"
+#include "platform/gtk/page_channel.h"
 #include "platform/gtk/page_messages.h"
+#include "platform/gtk/top_frame_key.h"
 
 namespace kelvo::gtk {
 namespace {
@@ -131,14 +133,18 @@ std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* header
   return out;
 }
 
-// Whether a command request came from a kelvo://app page itself: a fetch from a frame of any
-// other origin, a sandboxed one included ("null"), says so in its Origin header. The one place
-// this road decides where a call came from.
-bool from_app_page(WebKitURISchemeRequest* request, const std::map<std::string, std::string>& headers) {
+// Whether a command request came from the top frame of a kelvo://app page: only that frame
+// knows its view's key (top_frame_key.h), which its window.__kelvoFetch sends in a header. The
+// header is taken out; commands never see it. The one place this road decides where a call
+// came from.
+bool from_top_frame(WebKitURISchemeRequest* request, std::map<std::string, std::string>& headers) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
-  auto origin = headers.find("origin");
-  return page && is_app_address(page) && origin != headers.end() && origin->second == kAppRequestOrigin;
+  auto key = view ? top_frame_key_of(view) : std::nullopt;
+  auto sent = headers.find(kTopFrameKeyHeader);
+  bool ok = page && is_app_address(page) && key && sent != headers.end() && sent->second == *key;
+  if (sent != headers.end()) headers.erase(sent);
+  return ok;
 }
 
 // The declared length of the body, when the request says it.
@@ -156,7 +162,7 @@ void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::strin
   if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") != 0)
     return respond_error(request, 405, "Commands are sent with POST.");
   auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
-  if (!from_app_page(request, headers))
+  if (!from_top_frame(request, headers))
     return respond_error(request, 403, "Only the top frame of a Kelvo page may call Kelvo.");
   uint64_t limit = scheme.body_limit(name);
   if (auto length = declared_length(headers)) {

@@ -37,7 +37,10 @@ std::string top_frame_script(const std::string& label, const std::string& key) {
          "  const post = command.postMessage;\n"
          "  return (handler, text) => apply(post, handler === " + js_string(kEventHandler) +
          " ? event : command, [key + text]);\n"
-         "})(Reflect.apply, window.webkit.messageHandlers, " + js_string(key) + ");\n";
+         "})(Reflect.apply, window.webkit.messageHandlers, " + js_string(key) + ");\n" +
+         "window.__kelvoFetch = ((fetch, key) => (url, init) =>\n"
+         "  fetch(url, { ...init, headers: { ...init?.headers, " + js_string(kTopFrameKeyHeader) + ": key } })"
+         ")(window.fetch, " + js_string(key) + ");\n";
 }
 
 std::optional<std::string_view> text_after_key(const char* text, const std::string& key) {
