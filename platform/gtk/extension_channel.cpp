@@ -24,6 +24,7 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_messages.h"
+#include "platform/gtk/top_frame_key.h"
 
 namespace kelvo {
 namespace {
@@ -208,7 +209,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     std::fprintf(stderr, "kelvo: a message from a page outside kelvo://app was refused\n");
     if (g_strcmp0(kind, kEmit) == 0) return TRUE;
     g_object_ref(message);
-    answer_with_json(message, "", CommandError{"Only the top frame of a Kelvo page may call Kelvo."});
+    answer_with_json(message, "", CommandError{gtk::kNotFromTopFrame});
     return TRUE;
   }
   if (g_strcmp0(kind, kInvoke) == 0) {

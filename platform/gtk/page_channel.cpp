@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/gtk/page_addresses.h"
 #include "app/utf8_text.h"
+#include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_messages.h"
 #include "platform/gtk/top_frame_key.h"
 
@@ -34,7 +34,6 @@ std::optional<std::string> from_top_frame(const Channel& channel, JSCValue* valu
 }
 
 constexpr const char* kChannelData = "kelvo-channel";
-constexpr const char* kNotFromKelvo = "Only the top frame of a Kelvo page may call Kelvo.";
 
 // KELVO_TEST_PAGE_SCRIPT names a script file that end-to-end tests run in every frame of every
 // page once it has loaded, as a developer runs script in the inspector (KELVO_DEVTOOLS).
@@ -90,7 +89,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto* channel = static_cast<Channel*>(data);
   auto text = from_top_frame(*channel, value);
   if (!text) {
-    webkit_script_message_reply_return_error_message(reply, kNotFromKelvo);
+    webkit_script_message_reply_return_error_message(reply, kNotFromTopFrame);
     return TRUE;
   }
   auto call = command_from_text(text->c_str(), channel->label);
@@ -110,7 +109,7 @@ gboolean on_event(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
   auto* channel = static_cast<Channel*>(data);
   auto text = from_top_frame(*channel, value);
   if (!text) {
-    std::fprintf(stderr, "kelvo: a page event was dropped: %s\n", kNotFromKelvo);
+    std::fprintf(stderr, "kelvo: a page event was dropped: %s\n", kNotFromTopFrame);
     return TRUE;
   }
   take_event(text->c_str(), [channel](PageEvent& event) { channel->events(event.name, event.payload); });

@@ -4,14 +4,12 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
 #include "app/body_limit.h"
-#include "app/unsigned_text.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_channel.h"
@@ -147,27 +145,13 @@ bool from_top_frame(WebKitURISchemeRequest* request, std::map<std::string, std::
   return ok;
 }
 
-// The declared length of the body, when the request says it.
-std::optional<uint64_t> declared_length(const std::map<std::string, std::string>& headers) {
-  auto length = headers.find("content-length");
-  if (length == headers.end()) return std::nullopt;
-  auto number = parse_unsigned(length->second, UINT64_MAX);
-  if (!number) return std::nullopt;
-  return *number;
-}
-
 void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::string& name) {
   auto label = scheme.label_of(webkit_uri_scheme_request_get_web_view(request));
   if (!label) return respond_error(request, 403, "Unknown window.");
   if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") != 0)
     return respond_error(request, 405, "Commands are sent with POST.");
   auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
-  if (!from_top_frame(request, headers))
-    return respond_error(request, 403, "Only the top frame of a Kelvo page may call Kelvo.");
-  uint64_t limit = scheme.body_limit(name);
-  if (auto length = declared_length(headers)) {
-    if (auto ok = check_body_size(*length, limit); !ok) return respond_error(request, 413, ok.error());
-  }
+  if (!from_top_frame(request, headers)) return respond_error(request, 403, kNotFromTopFrame);
 
   CommandCall call;
   call.name = name;
@@ -180,7 +164,8 @@ void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::strin
   auto read = std::make_unique<BodyRead>();
   read->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   read->stream.reset(webkit_uri_scheme_request_get_http_body(request));
-  read->limit = limit;
+  // The engine hands over no length before the body: the reading stops at the limit instead.
+  read->limit = scheme.body_limit(name);
   read->done = [&scheme, call = std::move(call)](BodyRead& r, Result<void> read_ok) mutable {
     RequestPtr req(r.request.release());
     if (!read_ok) return respond_error(req.get(), 400, read_ok.error());

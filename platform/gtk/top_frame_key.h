@@ -15,6 +15,8 @@
 namespace kelvo::gtk {
 
 inline constexpr const char* kTopFrameKeyHeader = "x-kelvo-key";
+// The answer to a call from anywhere else, on every road.
+inline constexpr const char* kNotFromTopFrame = "Only the top frame of a Kelvo page may call Kelvo.";
 
 // 32 hex digits from the system's random source.
 std::string new_top_frame_key();

@@ -33,9 +33,10 @@ def deep_event(depth):
     return ["deep", [depth, '{"event":"claim","payload":', "}"]]
 
 
-# (name, road, what is sent, expected answer or None for "any answer"). Every text is built in the
-# page (tests/e2e/page_probe.js: "deep" nests, "lone" puts in a lone surrogate, "long" repeats,
-# "bytes" makes an ArrayBuffer of that length).
+# (name, road, what is sent, expected answer or None for "any answer"; the scheme road's errors
+# arrive as "STATUS JSON-string"). Every text is built in the page (tests/e2e/page_probe.js:
+# "deep" nests, "lone" puts in a lone surrogate, "long" repeats, "bytes" makes an ArrayBuffer of
+# that length).
 COMMANDS = [
     # Names that are no UTF-8.
     ("lone surrogate in a name", "invoke", [["lone", '{"name":"<lone>","args":{}}']], None),
@@ -62,7 +63,8 @@ COMMANDS = [
     ("picture larger than any card", "send",
      ["copy_shot", '{"x-width":"1536","x-height":"1536"}', ["bytes", RGBA_PAST_ANY_CARD]], "The picture is too large."),
     ("picture larger than any card", "scheme",
-     ["copy_shot", ["bytes", RGBA_PAST_ANY_CARD], {"x-width": "1536", "x-height": "1536"}], "The picture is too large."),
+     ["copy_shot", ["bytes", RGBA_PAST_ANY_CARD], {"x-width": "1536", "x-height": "1536"}],
+     '400 "The picture is too large."'),
     ("headers claim 100000 × 100000", "send",
      ["copy_shot", '{"x-width":"100000","x-height":"100000"}', ["bytes", 16]], "The picture is incomplete."),
     ("headers claim 100000 × 100000", "scheme",
@@ -120,14 +122,6 @@ def rows():
     return table
 
 
-def expected_text(road, expect):
-    # The scheme road's failures arrive as "STATUS JSON-string"; a refused size may be refused
-    # from its declared length (413) or while it is read (400).
-    if road == "scheme" and expect == "The picture is too large.":
-        return ('413 "The picture is too large."', '400 "The picture is too large."')
-    return (expect,)
-
-
 class HostilePages(KelvoTestCase):
     def start_probed(self, mode, **probe):
         script = self.s.path("probe.js")
@@ -175,7 +169,7 @@ class HostilePages(KelvoTestCase):
                 self.assertIsNotNone(got, "the row was not sent")
                 self.assertIn(got["outcome"], ANSWERED, got)
                 if expect is not None:
-                    self.assertIn(got["text"], expected_text(road, expect), got)
+                    self.assertEqual(got["text"], expect, got)
         for name, road, _send in EVENTS:
             self.assertEqual(results[f"{road}: {name}"]["outcome"], "sent")
         wait_until(lambda: len(self.dropped_events()) >= len(EVENTS), what="every bad event dropped")
