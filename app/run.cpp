@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/body_limit.h"
 #include "app/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
@@ -163,6 +164,7 @@ struct Program {
       if (trace) respond = traced(call, std::move(respond));
       dispatch(a, std::move(call), std::move(respond));
     });
+    windows->set_body_limit([&a](const std::string& command) { return current_body_limit(a, command); });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
     windows->set_page_gone_handler([&a](const std::string& label) { on_editor_page_gone(a, label); });
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor_label.h"
+#include "capture/selection_record.h"
 #include "capture/shot.h"
 #include "capture/shot_windows.h"
 #include "settings/current_settings.h"
@@ -19,7 +20,9 @@ Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   nlohmann::json previous = nullptr;
   if (current_settings(app.shared).keepSelection) {
     auto kept = app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
-      if (last && last->index == *index) previous = last->selection;
+      // Only a record of the editor's shape goes back: copying or writing a value of any
+      // other shape could recurse as deep as it is nested.
+      if (last && last->index == *index && !selection_problem(last->selection)) previous = last->selection;
     });
     if (!kept) return fail(kept.error());
   }

@@ -53,7 +53,13 @@ TEST_F(ShotWireTest, AnswersKeepTheirWireShapes) {
 
   EXPECT_EQ(error_of(call("remember_selection", "overlay-0")),
             "command remember_selection missing required key selection");
-  EXPECT_EQ(json_of(call("remember_selection", "overlay-0", {{"selection", nullptr}})), nullptr);
+  EXPECT_EQ(error_of(call("remember_selection", "overlay-0", {{"selection", nullptr}})),
+            "invalid args `selection` for command `remember_selection`: expected a selection record, found null");
+  EXPECT_EQ(error_of(call("remember_selection", "overlay-0", {{"selection", {{"shape", "rect"}, {"x", 0}}}})),
+            "invalid args `selection` for command `remember_selection`: missing `y`");
+  EXPECT_EQ(json_of(call("remember_selection", "overlay-0",
+                         {{"selection", {{"shape", "full"}, {"x", 0}, {"y", 0}, {"w", 2}, {"h", 1}}}})),
+            nullptr);
   EXPECT_EQ(json_of(call("overlay_ready", "overlay-0")), nullptr);
 
   CommandCall save{.name = "save_shot", .window = "overlay-0"};
