@@ -20,10 +20,12 @@ struct FakePlatform {
   FakeKnownFolders folders;
   FakeClock clock;
   FakeThreads threads;
+  FakeCountdownDisplay countdown;
+  FakeTray tray;
 
   Services services() {
-    return Services{&windows, &notifier, &opener, &dialogs, &clipboard, &autostart,
-                    &hotkeys, &screens,  &folders, &clock,  &threads};
+    return Services{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,
+                    &screens, &folders,  &clock,   &threads, &countdown, &tray};
   }
 };
 
