@@ -153,6 +153,8 @@ struct Program {
     hotkeys = std::move(*service);
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
+    // Writes killed part-way leave temporary files beside the settings; none is running yet.
+    remove_stale_settings_temporaries(folders);
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
@@ -188,7 +190,12 @@ void on_startup(GApplication* application, gpointer data) {
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
   if (program->local_instance) {
     App& a = *program->app;
-    if (auto ok = program->local_instance->listen([&a] { show_app_window(a, "home"); }); !ok)
+    // Every request a later start sends ("show" today) brings the app window forward.
+    auto on_request = [&a](const std::string&) {
+      show_app_window(a, "home");
+      return std::string("ok");
+    };
+    if (auto ok = program->local_instance->listen(on_request); !ok)
       could_not_start(ok.error());
   }
   // `kelvo <command>` reaches this process on the application's own bus connection.

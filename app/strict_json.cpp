@@ -15,6 +15,7 @@ class StrictBuilder : public nlohmann::json_sax<json> {
  public:
   json root;
   std::string error;
+  std::set<std::string>* repeated = nullptr;  // when set, repeated outer keys are listed here
 
   bool null() override { return put(json(nullptr)); }
   bool boolean(bool v) override { return put(json(v)); }
@@ -31,7 +32,10 @@ class StrictBuilder : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     Frame& f = frames_.back();
-    if (frames_.size() == 1 && !f.keys.insert(k).second) return refuse("duplicate field `" + k + "`");
+    if (frames_.size() == 1 && !f.keys.insert(k).second) {
+      if (!repeated) return refuse("duplicate field `" + k + "`");
+      repeated->insert(k);
+    }
     f.pending_key = k;
     return true;
   }
@@ -79,15 +83,22 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   }
 };
 
-}  // namespace
-
-Result<nlohmann::json> parse_strict_json(std::string_view text) {
+Result<nlohmann::json> parse(std::string_view text, std::set<std::string>* repeated) {
   // The reader skips a UTF-8 byte-order mark by itself; a strict reading refuses it.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("byte-order mark before the JSON value");
   StrictBuilder builder;
+  builder.repeated = repeated;
   bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
   if (!ok) return fail(builder.error.empty() ? "invalid JSON" : builder.error);
   return std::move(builder.root);
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse_strict_json(std::string_view text) { return parse(text, nullptr); }
+
+Result<nlohmann::json> parse_strict_json(std::string_view text, std::set<std::string>& repeated) {
+  return parse(text, &repeated);
 }
 
 }  // namespace kelvo
