@@ -1,5 +1,9 @@
 #include "app/cli_requests.h"
 
+#include <atomic>
+#include <exception>
+#include <memory>
+
 #include "app/startup.h"
 #include "capture/shot.h"
 #include "output/full_save.h"
@@ -28,13 +32,38 @@ void carry_out(App& app, const CliRequest& request, std::function<void(HandOverA
   }
 }
 
-void answer_hand_over(App& app, std::string_view request_line, std::function<void(std::string)> send) {
-  auto request = decode_request(request_line);
-  if (!request) {
-    send(encode_answer({false, request.error()}));
-    return;
+namespace {
+
+// Sends the first answer only, and an error when the last copy goes unanswered: the client
+// waits for exactly one line.
+class AnswerOnce {
+ public:
+  explicit AnswerOnce(std::function<void(std::string)> send) : send_(std::move(send)) {}
+  AnswerOnce(const AnswerOnce&) = delete;
+  AnswerOnce& operator=(const AnswerOnce&) = delete;
+  ~AnswerOnce() {
+    if (!answered_.exchange(true)) send_(encode_answer({false, "Kelvo dropped the request without answering."}));
   }
-  carry_out(app, *request, [send](HandOverAnswer answer) { send(encode_answer(answer)); });
+  void operator()(const HandOverAnswer& answer) {
+    if (!answered_.exchange(true)) send_(encode_answer(answer));
+  }
+
+ private:
+  std::function<void(std::string)> send_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+void answer_hand_over(App& app, std::string_view request_line, std::function<void(std::string)> send) {
+  auto once = std::make_shared<AnswerOnce>(std::move(send));
+  auto request = decode_request(request_line);
+  if (!request) return (*once)({false, request.error()});
+  try {
+    carry_out(app, *request, [once](HandOverAnswer answer) { (*once)(answer); });
+  } catch (const std::exception& e) {
+    (*once)({false, std::string("Kelvo could not take the request: ") + e.what()});
+  }
 }
 
 }  // namespace kelvo

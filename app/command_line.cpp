@@ -359,10 +359,11 @@ std::string usage_text() {
 std::string version_text() { return std::string("kelvo ") + KELVO_VERSION + "\n"; }
 
 std::string help_text() {
-  std::string out =
-      "Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo forward.\n"
-      "Each command is handed to the running Kelvo (started hidden first when needed); kelvo waits\n"
-      "for the outcome.\n\n";
+  std::string out = wrap("Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo "
+                         "forward. Each command is handed to the running Kelvo (started hidden first when "
+                         "needed); kelvo waits for the outcome.",
+                         0, 0) +
+                    "\n\n";
   out += usage_text();
   out += "\nCommands:\n";
   for (auto& c : kCommands) {

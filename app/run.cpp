@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include "app/cli_requests.h"
+#include "app/hand_over.h"
 #include "app/command_line.h"
 #include "app/crash_log.h"
 #include "app/dispatcher.h"
@@ -190,10 +191,10 @@ void on_startup(GApplication* application, gpointer data) {
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
   if (program->local_instance) {
     App& a = *program->app;
-    // Every request a later start sends ("show" today) brings the app window forward.
-    auto on_request = [&a](const std::string&) {
-      show_app_window(a, "home");
-      return std::string("ok");
+    // A later start asks to bring the app window forward; `kelvo <command>` asks for its command.
+    gtk::LocalInstance::LaterHandler on_request = [&a](const std::string& request,
+                                                       std::function<void(std::string)> send) {
+      answer_hand_over(a, request, std::move(send));
     };
     if (auto ok = program->local_instance->listen(on_request); !ok)
       could_not_start(ok.error());
@@ -274,7 +275,8 @@ int run(int argc, char** argv) {
   if (!bus) {
     auto folder = gtk::LocalInstance::runtime_folder();
     if (!folder) could_not_start(folder.error());
-    auto claim = gtk::LocalInstance::claim(*folder);
+    // A Kelvo started for a command has nothing to hand over when another one runs already.
+    auto claim = gtk::LocalInstance::claim(*folder, started_for_command ? "" : encode_request(CliRequest{}));
     if (!claim) could_not_start(claim.error());
     if (!*claim) return 0;  // handed to the running process
     program.local_instance = std::move(*claim);

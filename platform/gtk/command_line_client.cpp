@@ -151,11 +151,16 @@ Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& li
   }
 }
 
-// The road without a session bus: the single-instance socket.
+// The road without a session bus: the single-instance socket, after starting Kelvo when
+// nobody holds the lock beside it.
 Result<std::string> hand_over_locally(const std::string& line, uint64_t delay_ms) {
-  (void)line;
-  (void)delay_ms;
-  return fail("Handing a command over without a session bus is not there yet.");
+  auto folder = LocalInstance::runtime_folder();
+  if (!folder) return fail(folder.error());
+  bool start = !LocalInstance::is_running(*folder);
+  if (start)
+    if (auto ok = start_hidden_kelvo(); !ok) return fail(ok.error());
+  return LocalInstance::hand_over(*folder, line, std::chrono::milliseconds(delay_ms + kAnswerMarginMs),
+                                  start ? std::chrono::milliseconds(kStartTimeout) : std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -178,10 +178,10 @@ TEST(CommandLine, BashCompletionOffersWhatTheTableAccepts) {
     return run_shell("cd " + folder.path().string() + " && bash -c 'source ./kelvo; COMP_WORDS=(" + words +
                      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvo; echo \"${COMPREPLY[*]}\"'");
   };
-  EXPECT_EQ(complete("kelvo ''"), "shot full window last --hidden --help --version\n");
+  EXPECT_EQ(complete("kelvo \"\""), "shot full window last --hidden --help --version\n");
   EXPECT_EQ(complete("kelvo f"), "full\n");
   EXPECT_EQ(complete("kelvo full --m"), "--monitor\n");
-  EXPECT_EQ(complete("kelvo full --monitor ''"), "pointer all\n");
+  EXPECT_EQ(complete("kelvo full --monitor \"\""), "pointer all\n");
   EXPECT_EQ(complete("kelvo full --delay 2 --output sh"), "shot.png\n");
   EXPECT_EQ(complete("kelvo last --"), "--copy --save --help --version\n");
   EXPECT_EQ(complete("kelvo shot --"), "--delay --help --version\n");
