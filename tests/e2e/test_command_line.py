@@ -184,14 +184,12 @@ class CommandLineTest(KelvoTestCase):
         # The screen changes; the same area of the new screen is copied, without the editor.
         self.s.run(["xsetroot", "-mod", "3", "4", "-fg", "#20d040", "-bg", "#800080"])
         now = self.grab_screen("now.png")
-        self.s.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"])
+        self.assertNotEqual(now, self.desktop)
         again = self.s.command("last", "--copy")
         self.assertEqual((again.returncode, again.stdout, again.stderr), (0, b"Copied.\n", ""))
-        data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="the repeated copy")
-        width, height, rows = read_png(data)
-        self.assertEqual((width, height), (160, 120))
-        for y in range(height):
-            self.assertEqual(rows[y], now[80 + y][100:100 + width], f"row {y}")
+        expected = (160, 120, [row[100:260] for row in now[80:200]])
+        wait_until(lambda: read_png(self.s.clipboard("image/png")) == expected, timeout=15,
+                   what="the same area of the new screen on the clipboard")
         self.assertEqual(self.s.windows("Kelvo"), [])
 
 
@@ -199,17 +197,21 @@ class WithoutSessionBus(KelvoTestCase):
     """Without a session bus the single-instance socket carries the commands."""
     session_options = {"width": WIDTH, "height": HEIGHT, "bus": False}
 
+    def file_rows(self, path):
+        with open(path, "rb") as f:
+            return read_png(f.read())
+
     def test_full_output_file_with_kelvo_running_and_without(self):
         self.s.run(["xsetroot", "-solid", "#3366cc"])
         first = self.s.command("full", "--output", "a.png")
         self.assertEqual(first.returncode, 0, first.stderr)
-        rows = read_png(open(self.s.path("home", "a.png"), "rb").read())[2]
+        rows = self.file_rows(self.s.path("home", "a.png"))[2]
         self.assertEqual(rows[5][7], (0x33, 0x66, 0xcc, 255))
         [started] = self.s.kelvo_pids()
         self.assertEqual(self.s.windows("Kelvo"), [])
         second = self.s.command("full", "--output", "b.png")
         self.assertEqual(second.returncode, 0, second.stderr)
-        self.assertEqual(read_png(open(self.s.path("home", "b.png"), "rb").read())[2], rows)
+        self.assertEqual(self.file_rows(self.s.path("home", "b.png"))[2], rows)
         self.assertEqual(self.s.kelvo_pids(), [started])
         self.assert_last_refused()
 
