@@ -81,6 +81,28 @@ class StatusNotifierTray(KelvoTestCase):
         self.choose("Quit")
         self.assertEqual(self.process.wait(timeout=15), 0)
 
+    def test_screenshot_in_3_seconds_counts_down_first(self):
+        chosen = time.monotonic()
+        self.choose("Screenshot in 3 seconds")
+        self.s.wait_for_window("Kelvo countdown", timeout=5)
+        wait_until(lambda: shot_taken(self.s), what="a screenshot")
+        self.assertGreaterEqual(time.monotonic() - chosen, 3.0)
+        self.assertEqual(self.s.windows("Kelvo countdown"), [])
+
+    def test_copy_last_area_again_is_offered_once_an_area_was_copied(self):
+        self.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
+        self.s.wait_for_window("Kelvo")
+        self.s.drag(10, 20, 110, 70)
+        self.s.key("ctrl+c")
+        self.s.wait_no_window("Kelvo")
+        copied = "Copied. Paste it with Ctrl+V."
+        wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 1, what="the copy")
+        wait_until(lambda: all(enabled for *_entry, enabled in self.menu(with_enabled=True)),
+                   what="every entry to be on")
+        self.choose("Copy last area again")
+        wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 2, what="the copy again")
+        self.assertEqual(self.s.windows("Kelvo"), [], "no editor")
+
     def test_a_host_that_restarts_gets_the_item_again(self):
         watcher = [p for name, p in self.s.processes if name == "fake_sni_watcher"][0]
         watcher.terminate()
