@@ -19,12 +19,12 @@ struct CliRequest {
   // "show" (a plain second start: bring the app window forward), "shot", "full", "window"
   // or "last".
   std::string command = "show";
-  uint64_t delay_ms = 0;                 // shot, full, window: the countdown before the capture
-  MonitorPick monitor;                   // full
+  uint64_t delay_ms = 0;  // shot, full, window: the countdown before the capture
+  MonitorPick monitor;    // full
   // full: the file to write, as typed ("-": standard output). What travels to the running
   // Kelvo is always an absolute path; the client stands in a file of its own for "-".
   std::optional<std::string> output;
-  bool save = false;                     // last: save instead of copy
+  bool save = false;  // last: save instead of copy
   bool operator==(const CliRequest&) const = default;
 };
 

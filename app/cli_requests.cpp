@@ -17,9 +17,8 @@ void carry_out(App& app, const CliRequest& request, std::function<void(HandOverA
   };
   const std::string& command = request.command;
   if (command == "shot" || command == "window") {
-    start_capture(app, CaptureRequest{.countdown_ms = request.delay_ms,
-                                      .select_window = command == "window",
-                                      .done = reply});
+    start_capture(
+        app, CaptureRequest{.countdown_ms = request.delay_ms, .select_window = command == "window", .done = reply});
   } else if (command == "full") {
     start_full_save(app, FullSaveRequest{request.monitor, request.output, request.delay_ms, reply});
   } else if (command == "last") {

@@ -46,7 +46,8 @@ constexpr std::array kCommands = {
 };
 
 constexpr std::array kOptions = {
-    OptionRow{"--hidden", "", Value::None, "", "", "Start without showing the app window; Kelvo waits next to the clock."},
+    OptionRow{"--hidden", "", Value::None, "", "",
+              "Start without showing the app window; Kelvo waits next to the clock."},
     OptionRow{"--delay", "", Value::Seconds, "SECONDS", "shot full window",
               "Count down SECONDS (0 to 600; fractions such as 0.5 are fine) in a corner of the monitor under the "
               "pointer, then capture. The countdown is never in the picture; Escape or another screenshot request "
@@ -163,7 +164,8 @@ std::expected<std::string, CliError> read_output(std::string_view text) {
   std::string name = lower(text);
   for (auto ext : {".png"sv, ".jpg"sv, ".jpeg"sv}) {
     auto slash = name.rfind('/');
-    std::string_view base = slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+    std::string_view base =
+        slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
     if (base.size() > ext.size() && base.ends_with(ext)) return std::string(text);
   }
   return value_error("--output takes a .png or .jpg file name, or - for standard output, not " + quoted(text) + ".");
@@ -250,9 +252,12 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent, 
 std::string roff(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
   return out;
@@ -289,7 +294,8 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
     const OptionRow* row = find_option(name);
     if (!row) return usage_error("unknown option " + quoted(name) + ".");
     if (!takes(*row, command)) {
-      if (command.empty()) return usage_error(std::string(name) + " goes after a command: " + std::string(row->commands) + ".");
+      if (command.empty())
+        return usage_error(std::string(name) + " goes after a command: " + std::string(row->commands) + ".");
       return usage_error(std::string(name) + " does not go with " + command + ".");
     }
     if (!seen.insert(row->name).second) return usage_error(std::string(name) + " is given twice.");
@@ -359,10 +365,11 @@ std::string usage_text() {
 std::string version_text() { return std::string("kelvo ") + KELVO_VERSION + "\n"; }
 
 std::string help_text() {
-  std::string out = wrap("Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo "
-                         "forward. Each command is handed to the running Kelvo (started hidden first when "
-                         "needed); kelvo waits for the outcome.",
-                         0, 0) +
+  std::string out = wrap(
+                        "Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo "
+                        "forward. Each command is handed to the running Kelvo (started hidden first when "
+                        "needed); kelvo waits for the outcome.",
+                        0, 0) +
                     "\n\n";
   out += usage_text();
   out += "\nCommands:\n";
@@ -392,13 +399,14 @@ std::string man_page() {
   out += ".SH SYNOPSIS\n.nf\n";
   for (auto& s : synopses()) out += roff(s) + "\n";
   out += ".fi\n";
-  out += ".SH DESCRIPTION\n"
-         "Kelvo waits next to the clock and takes screenshots. Without a command,\n.B kelvo\n"
-         "starts it, or brings the running Kelvo's window forward. Each command is handed to the running\n"
-         "Kelvo, which is started hidden first when needed, and\n.B kelvo\n"
-         "waits for the outcome, prints it and exits. Bind a command such as\n.B kelvo shot\n"
-         "to a key in the desktop's keyboard settings to take screenshots where global shortcuts are not\n"
-         "available.\n";
+  out +=
+      ".SH DESCRIPTION\n"
+      "Kelvo waits next to the clock and takes screenshots. Without a command,\n.B kelvo\n"
+      "starts it, or brings the running Kelvo's window forward. Each command is handed to the running\n"
+      "Kelvo, which is started hidden first when needed, and\n.B kelvo\n"
+      "waits for the outcome, prints it and exits. Bind a command such as\n.B kelvo shot\n"
+      "to a key in the desktop's keyboard settings to take screenshots where global shortcuts are not\n"
+      "available.\n";
   out += ".SH COMMANDS\n";
   for (auto& c : kCommands) out += ".TP\n.B " + std::string(c.name) + "\n" + roff(c.summary) + "\n";
   out += ".SH OPTIONS\n";

@@ -46,8 +46,10 @@ std::string encode_request(const CliRequest& request) {
   const auto& fields = fields_of(request.command);
   if (fields.contains("delayMs")) out["delayMs"] = request.delay_ms;
   if (fields.contains("monitor")) {
-    if (request.monitor.kind == MonitorPick::Index) out["monitor"] = request.monitor.index;
-    else out["monitor"] = request.monitor.kind == MonitorPick::All ? "all" : "pointer";
+    if (request.monitor.kind == MonitorPick::Index)
+      out["monitor"] = request.monitor.index;
+    else
+      out["monitor"] = request.monitor.kind == MonitorPick::All ? "all" : "pointer";
   }
   if (fields.contains("output") && request.output) out["output"] = *request.output;
   if (fields.contains("save")) out["save"] = request.save;

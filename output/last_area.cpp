@@ -26,9 +26,9 @@ struct Point {
 };
 
 struct Shape {
-  std::string kind;             // "rect", "full", "ellipse", "free" or "points"
+  std::string kind;                   // "rect", "full", "ellipse", "free" or "points"
   double x = 0, y = 0, w = 0, h = 0;  // box shapes
-  std::vector<Point> points;    // point shapes
+  std::vector<Point> points;          // point shapes
 };
 
 bool number(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
@@ -120,8 +120,8 @@ Result<std::string> repeat(App& app, bool save) {
   if (!bytes) return fail(bytes.error());
   Clock& clock = *app.services.clock;
   const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
-  auto written = write_new_file(free_file_name(*folder, name, ext), *bytes,
-                                [&] { return free_file_name(*folder, name, ext); });
+  auto written =
+      write_new_file(free_file_name(*folder, name, ext), *bytes, [&] { return free_file_name(*folder, name, ext); });
   if (!written) return fail("Cannot save into " + *folder + ": " + written.error());
   notify_user(app, "Saved: " + *written, false);
   return written;

@@ -3,10 +3,9 @@
 // cut from a fresh capture of its monitor, straight to the clipboard or the save folder.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/result.h"
 #include "app/shared.h"

@@ -49,7 +49,8 @@ void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
                GDBusMethodInvocation* invocation, gpointer data) {
   auto* handler = static_cast<CommandLineService::Handler*>(data);
   if (g_strcmp0(method, "Run") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "No such method.");
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                               "No such method.");
     return;
   }
   const gchar* request = nullptr;

@@ -2,12 +2,12 @@
 // `kelvo <command>` over the session bus: the running Kelvo serves one method beside the
 // application's own name, Run(request line) → answer line, in the hand-over's JSON
 // (app/hand_over.h). The answer comes when the request is done, however long that takes.
+#include <gio/gio.h>
+
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <gio/gio.h>
 
 #include "app/result.h"
 
@@ -36,9 +36,9 @@ class CommandLineService {
 
 // Why a call found no one to take it.
 enum class BusCallFailure {
-  kNotRunning,   // nobody owns the name: Kelvo is not running
-  kNotServing,   // the name is owned but the method is not there (yet): Kelvo is starting
-  kOther,        // anything else; the text says what
+  kNotRunning,  // nobody owns the name: Kelvo is not running
+  kNotServing,  // the name is owned but the method is not there (yet): Kelvo is starting
+  kOther,       // anything else; the text says what
 };
 
 struct BusCallError {

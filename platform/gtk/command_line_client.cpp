@@ -1,6 +1,7 @@
 #include "platform/gtk/command_line_client.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <gio/gio.h>
 
 #include "app/hand_over.h"
 #include "platform/gtk/command_line_bus.h"
@@ -122,7 +121,8 @@ Result<void> start_hidden_kelvo() {
   gchar** env = g_environ_setenv(g_get_environ(), kStartedForCommandVariable, "1", TRUE);
   gchar* argv[] = {self.data(), const_cast<gchar*>("--hidden"), nullptr};
   GError* raw = nullptr;
-  bool started = g_spawn_async(g_get_home_dir(), argv, env, flags, [](gpointer) { setsid(); }, nullptr, nullptr, &raw);
+  bool started = g_spawn_async(
+      g_get_home_dir(), argv, env, flags, [](gpointer) { setsid(); }, nullptr, nullptr, &raw);
   GErrorPtr error(raw);
   g_strfreev(env);
   if (!started) return fail("Cannot start Kelvo: " + error_text(raw));

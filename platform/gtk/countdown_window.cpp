@@ -1,13 +1,12 @@
 #include "platform/gtk/countdown_window.h"
 
+#include <glib-unix.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <glib-unix.h>
 
 #include "platform/gtk/main_thread.h"
 

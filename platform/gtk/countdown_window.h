@@ -1,13 +1,12 @@
 #pragma once
 // The countdown before a delayed capture: a small window in the bottom-right corner of the
 // monitor under the pointer, and a grab of the Escape key on the X server while it shows.
+#include <gtk/gtk.h>
 #include <xcb/xcb.h>
 
 #include <functional>
 #include <mutex>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 #include "platform/services.h"
 

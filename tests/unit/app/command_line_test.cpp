@@ -32,12 +32,18 @@ std::string outcome(const std::string& line) {
   auto read = parse_command_line(words(line));
   if (!read) return "exit " + std::to_string(read.error().status) + ": " + read.error().text;
   switch (read->action) {
-    case CliAction::Start: return read->hidden ? "start hidden" : "start";
-    case CliAction::Help: return "help";
-    case CliAction::Version: return "version";
-    case CliAction::PrintManPage: return "man";
-    case CliAction::PrintBashCompletion: return "completion";
-    case CliAction::Request: break;
+    case CliAction::Start:
+      return read->hidden ? "start hidden" : "start";
+    case CliAction::Help:
+      return "help";
+    case CliAction::Version:
+      return "version";
+    case CliAction::PrintManPage:
+      return "man";
+    case CliAction::PrintBashCompletion:
+      return "completion";
+    case CliAction::Request:
+      break;
   }
   const CliRequest& r = read->request;
   std::string out = r.command + " delay=" + std::to_string(r.delay_ms);
@@ -110,27 +116,31 @@ TEST(CommandLine, RefusedFormsSayWhyWithTheirExitStatus) {
       {"shot --delay 1.", "exit 1: kelvo: --delay takes a number of seconds, not '1.'."},
       {"shot --delay=", "exit 1: kelvo: --delay takes a number of seconds, not ''."},
       {"shot --delay 600.001", "exit 1: kelvo: --delay is at most 600 seconds, not '600.001'."},
-      {"shot --delay 99999999999999999999999", "exit 1: kelvo: --delay is at most 600 seconds, not "
-                                               "'99999999999999999999999'."},
+      {"shot --delay 99999999999999999999999",
+       "exit 1: kelvo: --delay is at most 600 seconds, not "
+       "'99999999999999999999999'."},
       {"full --monitor -1", "exit 1: kelvo: --monitor takes pointer, all or a monitor number from 0, not '-1'."},
       {"full --monitor left", "exit 1: kelvo: --monitor takes pointer, all or a monitor number from 0, not 'left'."},
       {"full --monitor 12345678901", "exit 1: kelvo: There is no monitor 12345678901."},
       {"full --output=", "exit 1: kelvo: --output takes a file name, or - for standard output."},
-      {"full --output shot.gif", "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
-                                 "not 'shot.gif'."},
-      {"full --output shots/", "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
-                               "not 'shots/'."},
-      {"full --output .png", "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
-                             "not '.png'."},
+      {"full --output shot.gif",
+       "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
+       "not 'shot.gif'."},
+      {"full --output shots/",
+       "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
+       "not 'shots/'."},
+      {"full --output .png",
+       "exit 1: kelvo: --output takes a .png or .jpg file name, or - for standard output, "
+       "not '.png'."},
   };
   for (auto& [line, expected] : cases) EXPECT_EQ(outcome(line), expected) << "kelvo " << line;
 }
 
 TEST(CommandLine, HelpAndUsageListEveryCommandAndNoBuildOption) {
   std::string help = help_text();
-  for (const char* word : {"kelvo shot [--delay SECONDS]", "kelvo full", "[--monitor pointer|all|N]",
-                           "[--output PATH|-]", "kelvo window [--delay SECONDS]", "kelvo last [--copy|--save]",
-                           "--hidden", "--version", "-h, --help"})
+  for (const char* word :
+       {"kelvo shot [--delay SECONDS]", "kelvo full", "[--monitor pointer|all|N]", "[--output PATH|-]",
+        "kelvo window [--delay SECONDS]", "kelvo last [--copy|--save]", "--hidden", "--version", "-h, --help"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(help.find("--print-"), std::string::npos);
   EXPECT_TRUE(help.starts_with("Kelvo takes screenshots."));

@@ -48,7 +48,8 @@ TEST(CutSelection, ShapesAsTheEditorCutsThem) {
   EXPECT_EQ(pixel(ellipse->rgba, 20, 10, 5), (std::vector<uint8_t>{20, 15, 35, 255}));
 
   // An outline: a triangle over the top-left half of its box.
-  json triangle{{"shape", "free"}, {"points", json::array({{{"x", 0}, {"y", 0}}, {{"x", 8}, {"y", 0}}, {{"x", 0}, {"y", 8}}})}};
+  json triangle{{"shape", "free"},
+                {"points", json::array({{{"x", 0}, {"y", 0}}, {{"x", 8}, {"y", 0}}, {{"x", 0}, {"y", 8}}})}};
   auto cut = cut_selection(picture, triangle);
   ASSERT_TRUE(cut);
   EXPECT_EQ(std::pair(cut->width, cut->height), std::pair(8u, 8u));
