@@ -54,6 +54,8 @@ struct Shared {
   std::atomic<uint64_t> next_shot_id{1};
   Guarded<RegisteredHotkeys> hotkeys;
   std::atomic<bool> busy{false};
+  // A delayed capture counting down (capture/countdown.h): idle, counting or cancelled.
+  std::atomic<int> countdown{0};
 };
 
 // What every command and handler reaches: the state and the platform services.

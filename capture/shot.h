@@ -2,6 +2,7 @@
 // The current shot: capturing every monitor, one editor window per picture, ending it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,22 +11,25 @@
 
 namespace kelvo {
 
-// How a shot starts.
-struct ShotOptions {
-  // A quiet wait before the capture; at least 250 ms when an app window had to be hidden.
-  uint64_t delay_ms = 0;
-  // The editor opens with the shape "Window" chosen and the window under the pointer (as
-  // the screen froze) already selected.
-  bool select_window_under_pointer = false;
+// How a screenshot was asked for.
+struct CaptureRequest {
+  uint64_t delay_ms = 0;        // a short pause first (a menu that was clicked has to close)
+  uint64_t countdown_ms = 0;    // the user's delay, counted down on screen; can be cancelled
+  bool select_window = false;   // the editor opens with the window under the pointer selected
+  // Told once how the request ended: success (no text) once the editor has its picture, or
+  // the reason it did not. What the user then does in the editor is not waited for.
+  std::function<void(Result<std::string>)> done;
 };
 
-// Starts the shot flow on its own detached thread and returns at once. The flow drops
-// the request while another capture, full-screen save or save dialog holds `busy`.
-void start_capture(App& app, const ShotOptions& options);
-inline void start_capture(App& app, uint64_t delay_ms) { start_capture(app, ShotOptions{.delay_ms = delay_ms}); }
+// Starts the shot flow on its own detached thread and returns at once. While another
+// capture, full-screen save or save dialog holds `busy`, the flow drops the request; when
+// that is a countdown, the request cancels it instead.
+void start_capture(App& app, CaptureRequest request);
+void start_capture(App& app, uint64_t delay_ms);
 
 // The flow itself, as the capture thread runs it.
-void run_shot_flow(App& app, const ShotOptions& options);
+void run_shot_flow(App& app, CaptureRequest request);
+void run_shot_flow(App& app, uint64_t delay_ms);
 
 // Creates the hidden editor window "overlay-<index>" unless it exists.
 Result<void> ensure_editor_window(App& app, std::size_t index);

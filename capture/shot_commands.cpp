@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app/editor_label.h"
+#include "app/tray_menu.h"
 #include "capture/selection_record.h"
 #include "capture/shot.h"
 #include "capture/shot_windows.h"
+#include "platform/tray.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -59,9 +61,12 @@ void close_overlays(App& app) { end_shot(app); }
 Result<void> remember_selection(App& app, const std::string& window, nlohmann::json selection) {
   auto index = editor_index(window);
   if (!index) return fail(index.error());
-  return app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
+  auto kept = app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
     last = LastSelection{*index, std::move(selection)};
   });
+  // There is an area to repeat from now on.
+  if (kept && app.services.tray) app.services.tray->set_enabled(kCopyLastAreaEntry, true);
+  return kept;
 }
 
 }  // namespace kelvo

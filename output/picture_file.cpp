@@ -99,7 +99,7 @@ Result<std::string> write_new_file(std::string path, std::span<const uint8_t> by
   for (int attempt = 0;; ++attempt) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) break;
-    if (errno != EEXIST || attempt + 1 >= kMaxNameAttempts) return fail(os_text(errno));
+    if (errno != EEXIST || !next_path || attempt + 1 >= kMaxNameAttempts) return fail(os_text(errno));
     path = next_path();
   }
 

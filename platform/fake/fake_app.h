@@ -22,10 +22,12 @@ struct FakePlatform {
   FakeClock clock;
   FakeThreads threads;
   FakeWindowList window_list;
+  FakeCountdownDisplay countdown;
+  FakeTray tray;
 
   Services services() {
-    Services s{&windows, &notifier, &opener, &dialogs, &clipboard, &autostart,
-               &hotkeys, &screens,  &folders, &clock,  &threads};
+    Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,
+               &screens, &folders,  &clock,   &threads, &countdown, &tray};
     s.window_list = &window_list;
     return s;
   }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include <glib-unix.h>
 
+#include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 
 namespace kelvo::gtk {
@@ -45,6 +47,7 @@ bool fill_address(sockaddr_un& address, const std::string& path) {
 }
 
 std::string socket_path_in(const std::string& folder) { return folder + "/" + kName + ".socket"; }
+std::string lock_path_in(const std::string& folder) { return folder + "/" + kName + ".lock"; }
 
 // The requesting side of a hand-over on a blocking socket: the request line out, the answer
 // line in. An answer without a line break counts when the stream ends after it.
@@ -83,8 +86,16 @@ Result<std::string> LocalInstance::runtime_folder() {
   return folder;
 }
 
-Result<std::unique_ptr<LocalInstance>> LocalInstance::claim(const std::string& folder) {
-  std::string lock_path = folder + "/" + kName + ".lock";
+bool LocalInstance::is_running(const std::string& folder) {
+  int fd = open(lock_path_in(folder).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // a lock taken here ends with the descriptor
+  return held;
+}
+
+Result<std::unique_ptr<LocalInstance>> LocalInstance::claim(const std::string& folder, const std::string& request) {
+  std::string lock_path = lock_path_in(folder);
   int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(os_text("Cannot open " + lock_path));
   if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -92,22 +103,26 @@ Result<std::unique_ptr<LocalInstance>> LocalInstance::claim(const std::string& f
   int error = errno;
   close(fd);
   if (error != EWOULDBLOCK) return fail("Cannot lock " + lock_path + ": " + std::strerror(error));
-  if (auto sent = hand_over(folder, "show"); !sent) return fail(sent.error());
+  if (request.empty()) return std::unique_ptr<LocalInstance>();
+  if (auto sent = hand_over(folder, request); !sent) return fail(sent.error());
   return std::unique_ptr<LocalInstance>();
 }
 
-Result<std::string> LocalInstance::hand_over(const std::string& folder, const std::string& request) {
+Result<std::string> LocalInstance::hand_over(const std::string& folder, const std::string& request,
+                                             std::chrono::milliseconds answer_time, std::chrono::milliseconds reach) {
   if (request.find('\n') != std::string::npos) return fail("A hand-over request is one line.");
   std::string socket_path = socket_path_in(folder);
   sockaddr_un address;
   if (!fill_address(address, socket_path)) return fail("The socket path " + socket_path + " is too long.");
   // The running process may hold the lock but not listen yet (it is still starting): retry a while.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  auto deadline = std::chrono::steady_clock::now() + reach;
+  for (bool first = true; first || std::chrono::steady_clock::now() < deadline; first = false) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(os_text("Cannot create a socket"));
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       // This process waits for nothing else, so plain blocking calls with a time-out do.
-      timeval timeout{5, 0};
+      auto ms = answer_time.count();
+      timeval timeout{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
       auto answer = exchange_line(fd, request);
@@ -125,6 +140,7 @@ Result<std::string> LocalInstance::hand_over(const std::string& folder, const st
 // reads what has arrived without waiting, and the peer is answered once its line is whole.
 struct LocalInstance::Peer {
   LocalInstance* owner = nullptr;
+  uint64_t id = 0;
   int fd = -1;
   unsigned watch = 0;  // readable while reading, writable while an answer is left to send
   unsigned timer = 0;
@@ -138,6 +154,14 @@ LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
     : lock_fd_(lock_fd), socket_path_(std::move(socket_path)) {}
 
 Result<void> LocalInstance::listen(Handler handler, std::chrono::milliseconds peer_timeout) {
+  return listen(
+      [handler = std::move(handler)](const std::string& request, std::function<void(std::string)> send) {
+        send(handler ? handler(request) : std::string());
+      },
+      peer_timeout);
+}
+
+Result<void> LocalInstance::listen(LaterHandler handler, std::chrono::milliseconds peer_timeout) {
   handler_ = std::move(handler);
   peer_timeout_ = peer_timeout;
   sockaddr_un address;
@@ -177,18 +201,23 @@ void LocalInstance::accept_peers() {
     if (peers_.size() >= kMaxPeers) drop(peers_.front());
     Peer& peer = peers_.emplace_back();
     peer.owner = this;
+    peer.id = next_peer_id_++;
     peer.fd = client;
     peer.watch = watch_peer(peer, false);
-    peer.timer = g_timeout_add(
-        guint(peer_timeout_.count()),
-        [](gpointer data) -> gboolean {
-          auto& late = *static_cast<Peer*>(data);
-          late.timer = 0;  // this source ends with the call
-          late.owner->drop(late);
-          return G_SOURCE_REMOVE;
-        },
-        &peer);
+    peer.timer = time_out(peer);
   }
+}
+
+unsigned LocalInstance::time_out(Peer& peer) {
+  return g_timeout_add(
+      guint(peer_timeout_.count()),
+      [](gpointer data) -> gboolean {
+        auto& late = *static_cast<Peer*>(data);
+        late.timer = 0;  // this source ends with the call
+        late.owner->drop(late);
+        return G_SOURCE_REMOVE;
+      },
+      &peer);
 }
 
 unsigned LocalInstance::watch_peer(Peer& peer, bool writable) {
@@ -224,9 +253,29 @@ void LocalInstance::read_request(Peer& peer) {
   }
   g_source_remove(peer.watch);
   peer.watch = 0;
-  peer.answering = true;
-  peer.answer = (handler_ ? handler_(peer.request) : std::string()) + "\n";
-  send_answer(peer);
+  // The work may take long (a delayed screenshot): the peer now waits without a time-out.
+  if (peer.timer) g_source_remove(peer.timer);
+  peer.timer = 0;
+  std::weak_ptr<LocalInstance*> self = self_;
+  auto send = [self, id = peer.id](std::string line) {
+    post_to_main([self, id, line = std::move(line)]() mutable {
+      if (auto alive = self.lock()) (*alive)->answer(id, std::move(line));
+    });
+  };
+  if (handler_)
+    handler_(peer.request, std::move(send));
+  else
+    send(std::string());
+}
+
+// The answer to a peer, if it is still there and not answered yet; main thread.
+void LocalInstance::answer(uint64_t peer_id, std::string line) {
+  auto peer = std::ranges::find_if(peers_, [&](const Peer& p) { return p.id == peer_id; });
+  if (peer == peers_.end() || peer->answering) return;
+  peer->answering = true;
+  peer->answer = std::move(line) + "\n";
+  peer->timer = time_out(*peer);
+  send_answer(*peer);
 }
 
 void LocalInstance::send_answer(Peer& peer) {

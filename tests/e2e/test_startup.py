@@ -23,8 +23,15 @@ class StartUp(KelvoTestCase):
         self.assertAlive(process)
 
     def test_hidden_counts_only_when_written_exactly(self):
-        self.start_ready("--HIDDEN", "--hidden=1")
-        self.s.wait_for_window("Kelvo")
+        # Another spelling is no option of ours: the usage on standard error, status 2, and
+        # nothing is started.
+        for spelling in ["--HIDDEN", "--hidden=1", "--hiddenx"]:
+            result = self.s.command(spelling)
+            self.assertEqual(result.returncode, 2, spelling)
+            self.assertEqual(result.stdout, b"")
+            self.assertTrue(result.stderr.startswith("kelvo: "), result.stderr)
+            self.assertIn("\nUsage: kelvo [--hidden]\n", result.stderr)
+        self.assertEqual(self.s.kelvo_pids(), [])
 
 
 class SecondStart(KelvoTestCase):

@@ -65,7 +65,7 @@ TEST_F(ShotWindowsTest, EachEditorIsToldTheWindowsOnItsMonitorAsTheShotFroze) {
 
 TEST_F(ShotWindowsTest, WithoutAListTheShotStillOpensAndTheEditorsAreToldWhy) {
   f.platform.window_list.answer = fail("Windows cannot be picked: the window manager does not list them.");
-  start_capture(f.app, ShotOptions{.select_window_under_pointer = true});
+  start_capture(f.app, CaptureRequest{.select_window = true});
   EXPECT_TRUE(f.platform.notifier.shown.empty());
   ASSERT_EQ(f.platform.windows.events.size(), 1u);
   EXPECT_EQ(f.platform.windows.events[0].first, "shot");
@@ -96,7 +96,7 @@ TEST_F(ShotWindowsTest, AShotForTheWindowUnderThePointerTellsThatMonitorWhereThe
     FakeApp g;
     g.platform.screens.screens = f.platform.screens.screens;
     g.platform.windows.pointer = c.pointer;
-    start_capture(g.app, ShotOptions{.select_window_under_pointer = true});
+    start_capture(g.app, CaptureRequest{.select_window = true});
     auto left = nlohmann::json(shot_info(g.app, "overlay-0").value());
     auto right = nlohmann::json(shot_info(g.app, "overlay-1").value());
     EXPECT_EQ(left["selectWindow"], true);

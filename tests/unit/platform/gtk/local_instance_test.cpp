@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -168,6 +169,48 @@ TEST(LocalInstance, ARequestInPiecesAndALongAnswerBothGetThrough) {
   EXPECT_EQ(seen, "show");
   EXPECT_EQ(received.size(), long_answer.size() + 1);
   EXPECT_EQ(received, long_answer + "\n");
+}
+
+// `kelvo <command>` waits for work that takes longer than a silent peer is given (a delayed
+// screenshot): the answer comes later, from another thread, and still reaches it.
+TEST(LocalInstance, AnAnswerThatComesLaterFromAnotherThreadReachesItsPeer) {
+  using namespace std::chrono_literals;
+  TempFolder folder;
+  EXPECT_FALSE(LocalInstance::is_running(folder.path));
+  auto first = LocalInstance::claim(folder.path);
+  ASSERT_TRUE(first.has_value() && *first);
+  EXPECT_TRUE(LocalInstance::is_running(folder.path));
+  std::function<void(std::string)> later;
+  std::string seen;
+  LocalInstance::LaterHandler keep = [&](const std::string& request, std::function<void(std::string)> send) {
+    seen = request;
+    later = std::move(send);
+  };
+  ASSERT_TRUE((*first)->listen(keep, 300ms).has_value());
+
+  std::atomic<bool> done = false;
+  Result<std::string> answer = fail("not run");
+  std::thread command([&] {
+    answer = LocalInstance::hand_over(folder.path, "full", 10s);
+    done = true;
+  });
+  ASSERT_TRUE(turn_loop_until([&] { return bool(later); }, 5s));
+  // Well past the peer time-out, the work finishes on a thread of its own.
+  EXPECT_FALSE(turn_loop_until([&] { return done.load(); }, 800ms));
+  std::thread([&] { later("done: full"); }).join();
+  EXPECT_TRUE(turn_loop_until([&] { return done.load(); }, 5s));
+  command.join();
+  EXPECT_EQ(seen, "full");
+  EXPECT_EQ(answer, Result<std::string>(std::string("done: full")));
+  // A second answer to the same peer goes nowhere.
+  later("again");
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+
+  // A start that was only meant to serve a command hands nothing over when one runs.
+  auto quiet = LocalInstance::claim(folder.path, "");
+  ASSERT_TRUE(quiet.has_value());
+  EXPECT_FALSE(*quiet);
 }
 
 TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
