@@ -81,7 +81,11 @@ class WindowPickTest(KelvoTestCase):
         self.s.run(["xdotool", "mousemove", str(fx + fw // 2), str(fy + fh // 2)])
         result = self.s.command("window")
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.s.wait_for_window("Kelvo")
         self.s.wait_for_call("overlay_ready", "overlay-0")
+        info = self.s.answers("shot_info")[-1].replace(" ", "")
+        self.assertIn('"selectWindow":true', info)
+        self.assertIn(f'"pointer":{{"x":{fx + fw // 2}', info)
         self.s.key("ctrl+c")  # no click: the window is selected already
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
         width, height, rows = read_png(data)
