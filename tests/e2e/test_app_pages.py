@@ -76,6 +76,17 @@ class StartPage(KelvoTestCase):
         caps = picture.bands(PANEL, top=button[1] + 4, bottom=button[1] + 60, tolerance=1)
         return caps[0][3] - caps[0][2] + 1 if caps else None
 
+    def settled_keycap_width(self, window, text):
+        """The key cap's width once two looks half a second apart agree: the page may paint
+        its first frame before the state report has filled the keys line in."""
+        seen = []
+
+        def settled():
+            seen.append(self.keycap_width(window))
+            return seen[-1] if len(seen) > 1 and seen[-1] is not None and seen[-1] == seen[-2] else None
+
+        return wait_until(settled, interval=0.5, what=f"the key cap of {text}")
+
     def test_the_keys_line_shows_the_shortcut_of_the_settings_file(self):
         # A key cap in a monospace face grows with its text: the file's 18 characters make it
         # wider than the default's 11 by 7 advances of about 7 pixels.
@@ -84,7 +95,7 @@ class StartPage(KelvoTestCase):
             self.s.write_settings(json.dumps({**DEFAULTS, "shotKey": text}, indent=2))
             self.start_ready()
             window = self.s.wait_for_window("Kelvo")
-            widths[text] = wait_until(lambda: self.keycap_width(window), what=f"the key cap of {text}")
+            widths[text] = self.settled_keycap_width(window, text)
             self.s.stop_kelvo()
         advance = (widths["Ctrl+Alt+Shift+F12"] - widths["Alt+Shift+X"]) / 7
         self.assertTrue(6 <= advance <= 9, widths)
