@@ -24,6 +24,7 @@ enum class ArgKind {
   text,      // a string
   any,       // any JSON value, kept as it is
   settings,  // a Settings record by the settings reading rules
+  selection, // the editor's selection record (capture/selection_record.h)
 };
 
 struct ArgRule {

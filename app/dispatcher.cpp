@@ -6,6 +6,8 @@
 #include "app/crash_log.h"
 #include "app/editor_label.h"
 #include "app/json_shape.h"
+#include "app/utf8_text.h"
+#include "capture/selection_record.h"
 #include "settings/settings_file.h"
 
 namespace kelvo {
@@ -25,6 +27,8 @@ std::optional<std::string> shape_problem(ArgKind kind, const nlohmann::json& val
     case ArgKind::settings:
       if (auto read = settings_from_json(value); !read) return read.error();
       return std::nullopt;
+    case ArgKind::selection:
+      return selection_problem(value);
   }
   return std::nullopt;
 }
@@ -79,7 +83,8 @@ void dispatch_with(const CommandTable& table, App& app, CommandCall call, Respon
   auto answer = std::make_shared<Answer>(std::move(respond));
   const CommandRow* row = table.find(call.name);
   if (!row) {
-    (*answer)(CommandError{"Command " + call.name + " not found"});
+    // The name is whatever the page sent; the answer must stay valid text whatever it was.
+    (*answer)(CommandError{"Command " + valid_utf8(call.name) + " not found"});
     return;
   }
   if (auto problem = argument_error(*row, call)) {

@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <gtk/gtk.h>
 
+#include "app/body_limit.h"
+#include "app/cli_requests.h"
+#include "app/hand_over.h"
+#include "app/command_line.h"
 #include "app/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/startup.h"
@@ -16,6 +21,10 @@
 #include "capture/shot.h"
 #include "hotkeys/apply_hotkeys.h"
 #include "hotkeys/on_hotkey.h"
+#include "output/last_area.h"
+#include "platform/gtk/command_line_bus.h"
+#include "platform/gtk/command_line_client.h"
+#include "platform/gtk/countdown_window.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gio_opener.h"
 #include "platform/gtk/gtk_clipboard.h"
@@ -29,6 +38,7 @@
 #include "platform/system_threads.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_screen_capture.h"
+#include "platform/x11/x11_window_list.h"
 #include "platform/xdg/current_desktop.h"
 #include "platform/xdg/xdg_autostart.h"
 #include "settings/settings_file.h"
@@ -72,6 +82,7 @@ struct Program {
   std::vector<std::string> args;
   GtkApplication* application = nullptr;
   std::unique_ptr<gtk::LocalInstance> local_instance;
+  std::unique_ptr<gtk::CommandLineService> command_line;
 
   gtk::GioOpener opener;
   std::unique_ptr<GtkImageClipboard> clipboard;
@@ -84,6 +95,8 @@ struct Program {
   std::unique_ptr<XdgAutostart> autostart;
   std::unique_ptr<X11HotkeyService> hotkeys;
   X11ScreenCapture screens;
+  X11WindowList window_list;
+  std::unique_ptr<gtk::GtkCountdown> countdown;
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
   bool activated = false;
@@ -101,6 +114,8 @@ struct Program {
     s.folders = &folders;
     s.clock = &clock;
     s.threads = &threads;
+    s.window_list = &window_list;
+    s.countdown = countdown.get();
     return s;
   }
 
@@ -112,6 +127,8 @@ struct Program {
         [&a] { show_about(a); },
         [this] { (void)opener.open_uri(link_address("help")); },
         [this](int status) { windows->quit(status); },
+        [&a](uint64_t countdown_ms) { start_capture(a, CaptureRequest{.countdown_ms = countdown_ms}); },
+        [&a] { start_last_area(a, false); },
     };
     auto made = create_gtk_tray(TraySpec{
         "Kelvo",
@@ -121,6 +138,7 @@ struct Program {
     });
     if (!made) return fail(made.error());
     tray = std::move(*made);
+    a.services.tray = tray.get();
     return {};
   }
 
@@ -137,6 +155,7 @@ struct Program {
     // crash handler is put back in front of its handlers (it calls them first).
     g_object_unref(jsc_context_new());
     reassert_crash_handlers();
+    countdown = std::make_unique<gtk::GtkCountdown>();
 
     // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
     // connection and thread; presses are routed to on_hotkey once the state exists).
@@ -146,6 +165,8 @@ struct Program {
     hotkeys = std::move(*service);
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
+    // Writes killed part-way leave temporary files beside the settings; none is running yet.
+    remove_stale_settings_temporaries(folders);
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
@@ -160,6 +181,7 @@ struct Program {
       if (trace) respond = traced(call, std::move(respond));
       dispatch(a, std::move(call), std::move(respond));
     });
+    windows->set_body_limit([&a](const std::string& command) { return current_body_limit(a, command); });
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
     windows->set_page_gone_handler([&a](const std::string& label) { on_editor_page_gone(a, label); });
 
@@ -182,8 +204,22 @@ void on_startup(GApplication* application, gpointer data) {
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
   if (program->local_instance) {
     App& a = *program->app;
-    if (auto ok = program->local_instance->listen([&a] { show_app_window(a, "home"); }); !ok)
+    // A later start asks to bring the app window forward; `kelvo <command>` asks for its command.
+    gtk::LocalInstance::LaterHandler on_request = [&a](const std::string& request,
+                                                       std::function<void(std::string)> send) {
+      answer_hand_over(a, request, std::move(send));
+    };
+    if (auto ok = program->local_instance->listen(on_request); !ok)
       could_not_start(ok.error());
+  }
+  // `kelvo <command>` reaches this process on the application's own bus connection.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+    App& a = *program->app;
+    auto served = gtk::CommandLineService::serve(bus, [&a](const std::string& request, auto send) {
+      answer_hand_over(a, request, std::move(send));
+    });
+    if (!served) could_not_start(served.error());
+    program->command_line = std::move(*served);
   }
 }
 
@@ -197,10 +233,38 @@ void on_activate(GApplication*, gpointer data) {
   show_app_window(*program->app, "home");
 }
 
+// Help, version and the build's generated files are printed here; a refused command line
+// ends with its status. Nothing when the program should go on.
+std::optional<int> answer_without_running(const std::expected<CommandLine, CliError>& line) {
+  if (!line) {
+    std::fprintf(stderr, "%s\n", line.error().text.c_str());
+    if (line.error().status == 2) std::fputs(usage_text().c_str(), stderr);
+    return line.error().status;
+  }
+  std::string text;
+  switch (line->action) {
+    case CliAction::Help: text = help_text(); break;
+    case CliAction::Version: text = version_text(); break;
+    case CliAction::PrintManPage: text = man_page(); break;
+    case CliAction::PrintBashCompletion: text = bash_completion(); break;
+    case CliAction::Start:
+    case CliAction::Request: return std::nullopt;
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  auto line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (auto status = answer_without_running(line)) return *status;
   install_crash_hooks();
+  if (line->action == CliAction::Request) return gtk::run_command_line_client(line->request);
+  // A Kelvo started to serve a command ends quietly when another one started meanwhile.
+  bool started_for_command = g_getenv(gtk::kStartedForCommandVariable) != nullptr;
+  g_unsetenv(gtk::kStartedForCommandVariable);
+
   // The name GTK gives untitled windows (the folder picker) and shows wherever it names the
   // program; unset, it would be the executable's lower-case name.
   g_set_application_name("Kelvo");
@@ -224,7 +288,8 @@ int run(int argc, char** argv) {
   if (!bus) {
     auto folder = gtk::LocalInstance::runtime_folder();
     if (!folder) could_not_start(folder.error());
-    auto claim = gtk::LocalInstance::claim(*folder);
+    // A Kelvo started for a command has nothing to hand over when another one runs already.
+    auto claim = gtk::LocalInstance::claim(*folder, started_for_command ? "" : encode_request(CliRequest{}));
     if (!claim) could_not_start(claim.error());
     if (!*claim) return 0;  // handed to the running process
     program.local_instance = std::move(*claim);
@@ -234,6 +299,15 @@ int run(int argc, char** argv) {
       gtk_application_new(kAppId, bus ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
   g_signal_connect(program.application, "startup", G_CALLBACK(on_startup), &program);
   g_signal_connect(program.application, "activate", G_CALLBACK(on_activate), &program);
+  if (bus && started_for_command) {
+    GError* raw_register = nullptr;
+    bool registered = g_application_register(G_APPLICATION(program.application), nullptr, &raw_register);
+    gtk::GErrorPtr register_error(raw_register);
+    if (registered && g_application_get_is_remote(G_APPLICATION(program.application))) {
+      g_object_unref(program.application);
+      return 0;
+    }
+  }
   // Our own arguments ("--hidden") are read above; GApplication only gets the program name.
   char* app_argv[] = {argv[0], nullptr};
   int status = g_application_run(G_APPLICATION(program.application), 1, app_argv);

@@ -18,11 +18,21 @@
 
 namespace kelvo {
 
+// The desktop's windows as the shot found them when it froze the screen.
+struct ShotWindows {
+  std::vector<Rect> frames;  // physical desktop pixels, topmost first
+  std::string unavailable;   // why no window can be picked; empty when the list was read
+  // The editor opens with "Window" chosen and the window under the pointer selected.
+  bool select_under_pointer = false;
+  std::optional<PointerPosition> pointer;  // where it was, read only for such a shot
+};
+
 struct CurrentShot {
   // Never changed once stored, only replaced: a page can be handed its picture without a
   // copy, and keeps it alive while the shot ends underneath.
   std::shared_ptr<const std::vector<ScreenPicture>> pictures;
   uint64_t id = 0;
+  ShotWindows windows;
 };
 
 struct LastSelection {
@@ -44,6 +54,8 @@ struct Shared {
   std::atomic<uint64_t> next_shot_id{1};
   Guarded<RegisteredHotkeys> hotkeys;
   std::atomic<bool> busy{false};
+  // A delayed capture counting down (capture/countdown.h): idle, counting or cancelled.
+  std::atomic<int> countdown{0};
 };
 
 // What every command and handler reaches: the state and the platform services.

@@ -9,10 +9,15 @@ namespace {
 
 using json = nlohmann::json;
 
-// Builds the value like the reader's own DOM builder, but stops at a key that the outer
-// object repeats.
+// Builds the value like the reader's own DOM builder (the reader itself keeps no call stack),
+// but stops below kJsonDepthLimit levels and, when asked, at a key that the outer object repeats.
 class StrictBuilder : public nlohmann::json_sax<json> {
  public:
+  // repeated: null to refuse a key the outer object repeats, else the list such keys go to
+  // (the last value is kept); refuse_repeated_keys false takes them as the ordinary reader does.
+  StrictBuilder(bool refuse_repeated_keys, std::set<std::string>* repeated)
+      : refuse_repeated_keys_(refuse_repeated_keys), repeated_(repeated) {}
+
   json root;
   std::string error;
 
@@ -31,7 +36,10 @@ class StrictBuilder : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     Frame& f = frames_.back();
-    if (frames_.size() == 1 && !f.keys.insert(k).second) return refuse("duplicate field `" + k + "`");
+    if (refuse_repeated_keys_ && frames_.size() == 1 && !f.keys.insert(k).second) {
+      if (!repeated_) return refuse("duplicate field `" + k + "`");
+      repeated_->insert(k);
+    }
     f.pending_key = k;
     return true;
   }
@@ -47,6 +55,8 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     std::set<std::string> keys;
     std::string pending_key;
   };
+  bool refuse_repeated_keys_;
+  std::set<std::string>* repeated_;
   std::vector<Frame> frames_;
 
   bool refuse(std::string text) {
@@ -70,6 +80,8 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     return true;
   }
   bool open(json v) {
+    if (frames_.size() >= kJsonDepthLimit)
+      return refuse("values nested deeper than " + std::to_string(kJsonDepthLimit) + " levels");
     frames_.push_back(Frame{place(std::move(v)), {}, {}});
     return true;
   }
@@ -79,15 +91,27 @@ class StrictBuilder : public nlohmann::json_sax<json> {
   }
 };
 
+Result<nlohmann::json> parse_with(std::string_view text, bool refuse_repeated_keys,
+                                  std::set<std::string>* repeated = nullptr) {
+  StrictBuilder builder(refuse_repeated_keys, repeated);
+  bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
+  if (!ok) return fail(builder.error.empty() ? "invalid JSON" : builder.error);
+  return std::move(builder.root);
+}
+
 }  // namespace
 
 Result<nlohmann::json> parse_strict_json(std::string_view text) {
   // The reader skips a UTF-8 byte-order mark by itself; a strict reading refuses it.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("byte-order mark before the JSON value");
-  StrictBuilder builder;
-  bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
-  if (!ok) return fail(builder.error.empty() ? "invalid JSON" : builder.error);
-  return std::move(builder.root);
+  return parse_with(text, true);
 }
+
+Result<nlohmann::json> parse_strict_json(std::string_view text, std::set<std::string>& repeated) {
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("byte-order mark before the JSON value");
+  return parse_with(text, true, &repeated);
+}
+
+Result<nlohmann::json> parse_page_json(std::string_view text) { return parse_with(text, false); }
 
 }  // namespace kelvo

@@ -4,12 +4,20 @@ namespace kelvo {
 
 namespace {
 constexpr uint64_t kTrayCaptureDelayMs = 250;
+constexpr uint64_t kTrayCountdownMs = 3000;
 }
 
 const std::vector<TrayMenuEntry>& tray_menu() {
   static const std::vector<TrayMenuEntry> menu = {
-      {"shot", "Take a screenshot"}, {"open", "Open Kelvo"}, {"options", "Options"}, {"about", "About"},
-      {"help", "Help"},              {"", ""},               {"quit", "Quit"},
+      {"shot", "Take a screenshot"},
+      {"delay", "Screenshot in 3 seconds"},
+      {kCopyLastAreaEntry, "Copy last area again", false},
+      {"open", "Open Kelvo"},
+      {"options", "Options"},
+      {"about", "About"},
+      {"help", "Help"},
+      {"", ""},
+      {"quit", "Quit"},
   };
   return menu;
 }
@@ -17,6 +25,10 @@ const std::vector<TrayMenuEntry>& tray_menu() {
 void on_tray_menu(const TrayActions& actions, const std::string& id) {
   if (id == "shot") {
     actions.start_capture(kTrayCaptureDelayMs);
+  } else if (id == "delay") {
+    actions.start_countdown_capture(kTrayCountdownMs);
+  } else if (id == kCopyLastAreaEntry) {
+    actions.copy_last_area();
   } else if (id == "open") {
     actions.show_app_window("home");
   } else if (id == "options") {

@@ -11,11 +11,15 @@ namespace kelvo {
 struct TrayMenuEntry {
   std::string id;    // empty for the separator line
   std::string text;  // empty for the separator line
+  bool enabled = true;  // at start; the program turns entries on and off later
   bool separator() const { return id.empty(); }
 };
 
 // Top to bottom; ids are what the menu handler receives.
 const std::vector<TrayMenuEntry>& tray_menu();
+
+// "Copy last area again": off until an area has been copied or saved from the editor.
+inline constexpr const char* kCopyLastAreaEntry = "again";
 
 enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
 enum class TrayButton { Left, Right, Middle, None };
@@ -34,6 +38,8 @@ struct TrayActions {
   std::function<void()> show_about;
   std::function<void()> open_help;  // failures are ignored
   std::function<void(int status)> quit;
+  std::function<void(uint64_t countdown_ms)> start_countdown_capture;
+  std::function<void()> copy_last_area;
 };
 
 // Every entry acts by its exact id; anything else does nothing.

@@ -9,7 +9,9 @@
 
 #include "app/editor_label.h"
 #include "capture/capture_screens.h"
+#include "capture/countdown.h"
 #include "capture/notify_user.h"
+#include "capture/shot_windows.h"
 #include "platform/window_shell.h"
 
 namespace kelvo {
@@ -31,17 +33,23 @@ bool any_editor_visible(WindowShell& windows) {
   return false;
 }
 
+enum class Captured { kOpened, kEditorWasOpen, kCancelled };
+
 // Steps 3 to 10 of a capture: the error text ends the shot.
-Result<void> capture_and_store(App& app, uint64_t delay_ms) {
+Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   WindowShell& windows = *app.services.windows;
-  if (any_editor_visible(windows)) return {};
+  if (any_editor_visible(windows)) return Captured::kEditorWasOpen;
 
   // Hiding a window needs a moment before its area is repainted by what lies below.
+  uint64_t delay_ms = request.delay_ms;
   bool hid_main = hide_if_shown(windows, "main");
   bool hid_about = hide_if_shown(windows, "about");
   if (hid_main || hid_about) delay_ms = std::max<uint64_t>(delay_ms, 250);
   if (delay_ms > 0) app.services.threads->sleep_ms(delay_ms);
+  if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return Captured::kCancelled;
 
+  // The windows as they stand when the screen freezes: read right before the pictures.
+  ShotWindows frozen = read_shot_windows(app, request.select_window);
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
   std::size_t count = pictures->size();
@@ -52,14 +60,16 @@ Result<void> capture_and_store(App& app, uint64_t delay_ms) {
   auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
     old = std::exchange(shot.pictures, std::move(fresh));
     shot.id = id;
+    shot.windows = std::move(frozen);
   });
   old.reset();  // the previous shot's pixels are freed outside the lock
   if (!stored) return fail(stored.error());
 
   for (std::size_t i = 0; i < count; ++i)
-    if (auto made = ensure_editor_window(app, i); !made) return made;
+    if (auto made = ensure_editor_window(app, i); !made) return fail(made.error());
 
-  return windows.emit("shot", nullptr);
+  if (auto sent = windows.emit("shot", nullptr); !sent) return fail(sent.error());
+  return Captured::kOpened;
 }
 
 }  // namespace
@@ -73,27 +83,46 @@ std::optional<Rect> shot_picture_rect(App& app, uint64_t index) {
   return rect ? *rect : std::nullopt;
 }
 
-void start_capture(App& app, uint64_t delay_ms) {
+void start_capture(App& app, CaptureRequest request) {
+  auto done = request.done;
   try {
-    app.services.threads->spawn([&app, delay_ms] { run_shot_flow(app, delay_ms); });
+    app.services.threads->spawn([&app, request = std::move(request)] { run_shot_flow(app, request); });
   } catch (const std::exception& e) {
-    notify_user(app, std::string("Could not take the screenshot. ") + e.what(), true);
+    std::string text = std::string("Could not take the screenshot. ") + e.what();
+    notify_user(app, text, true);
+    if (done) done(fail(text));
   }
 }
 
-void run_shot_flow(App& app, uint64_t delay_ms) {
-  if (app.shared.busy.exchange(true)) return;
-  struct Release {
-    std::atomic<bool>& busy;
-    ~Release() { busy.store(false); }
-  } release{app.shared.busy};
+void start_capture(App& app, uint64_t delay_ms) { start_capture(app, CaptureRequest{.delay_ms = delay_ms}); }
 
-  auto done = capture_and_store(app, delay_ms);
-  if (!done) {
-    end_shot(app);
-    notify_user(app, "Could not take the screenshot. " + done.error(), true);
+void run_shot_flow(App& app, CaptureRequest request) {
+  auto tell = [&](Result<std::string> outcome) {
+    if (request.done) request.done(std::move(outcome));
+  };
+  if (app.shared.busy.exchange(true)) {
+    tell(fail(refuse_while_busy(app)));
+    return;
   }
+  Result<Captured> captured = fail("");
+  {
+    struct Release {
+      std::atomic<bool>& busy;
+      ~Release() { busy.store(false); }
+    } release{app.shared.busy};
+    captured = capture_and_store(app, request);
+    if (!captured) {
+      end_shot(app);
+      notify_user(app, "Could not take the screenshot. " + captured.error(), true);
+    }
+  }
+  if (!captured) return tell(fail("Could not take the screenshot. " + captured.error()));
+  if (*captured == Captured::kEditorWasOpen) return tell(fail("The editor is open already."));
+  if (*captured == Captured::kCancelled) return tell(fail(kCountdownCancelled));
+  tell(std::string());
 }
+
+void run_shot_flow(App& app, uint64_t delay_ms) { run_shot_flow(app, CaptureRequest{.delay_ms = delay_ms}); }
 
 Result<void> ensure_editor_window(App& app, std::size_t index) {
   // The start-up warm-up and a capture may ask for the same window at once.

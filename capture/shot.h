@@ -2,6 +2,7 @@
 // The current shot: capturing every monitor, one editor window per picture, ending it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,11 +11,24 @@
 
 namespace kelvo {
 
-// Starts the shot flow on its own detached thread and returns at once. The flow drops
-// the request while another capture, full-screen save or save dialog holds `busy`.
+// How a screenshot was asked for.
+struct CaptureRequest {
+  uint64_t delay_ms = 0;        // a short pause first (a menu that was clicked has to close)
+  uint64_t countdown_ms = 0;    // the user's delay, counted down on screen; can be cancelled
+  bool select_window = false;   // the editor opens with the window under the pointer selected
+  // Told once how the request ended: success (no text) once the editor has its picture, or
+  // the reason it did not. What the user then does in the editor is not waited for.
+  std::function<void(Result<std::string>)> done;
+};
+
+// Starts the shot flow on its own detached thread and returns at once. While another
+// capture, full-screen save or save dialog holds `busy`, the flow drops the request; when
+// that is a countdown, the request cancels it instead.
+void start_capture(App& app, CaptureRequest request);
 void start_capture(App& app, uint64_t delay_ms);
 
 // The flow itself, as the capture thread runs it.
+void run_shot_flow(App& app, CaptureRequest request);
 void run_shot_flow(App& app, uint64_t delay_ms);
 
 // Creates the hidden editor window "overlay-<index>" unless it exists.

@@ -25,7 +25,7 @@ void add_shot_commands(CommandTable& table) {
                close_overlays(r.app);
                return nlohmann::json(nullptr);
              }});
-  table.add({.name = "remember_selection", .args = {{"selection", ArgKind::any}}, .editor_only = true,
+  table.add({.name = "remember_selection", .args = {{"selection", ArgKind::selection}}, .editor_only = true,
              .run = [](Request& r) {
                return reply(remember_selection(r.app, r.call.window, r.value("selection")));
              }});

@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "app/editor_label.h"
+#include "app/tray_menu.h"
+#include "capture/selection_record.h"
 #include "capture/shot.h"
+#include "capture/shot_windows.h"
+#include "platform/tray.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -18,7 +22,9 @@ Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   nlohmann::json previous = nullptr;
   if (current_settings(app.shared).keepSelection) {
     auto kept = app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
-      if (last && last->index == *index) previous = last->selection;
+      // Only a record of the editor's shape goes back: copying or writing a value of any
+      // other shape could recurse as deep as it is nested.
+      if (last && last->index == *index && !selection_problem(last->selection)) previous = last->selection;
     });
     if (!kept) return fail(kept.error());
   }
@@ -26,7 +32,10 @@ Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window) {
   return app.shared.current_shot.with_locked([&](CurrentShot& shot) -> nlohmann::ordered_json {
     if (!shot.pictures || *index >= shot.pictures->size()) return nullptr;
     const ScreenPicture& p = (*shot.pictures)[*index];
-    return {{"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};
+    nlohmann::ordered_json info = {
+        {"id", shot.id}, {"width", p.width}, {"height", p.height}, {"previous", std::move(previous)}};
+    add_window_fields(info, shot.windows, Rect{p.x, p.y, p.width, p.height});
+    return info;
   });
 }
 
@@ -52,9 +61,12 @@ void close_overlays(App& app) { end_shot(app); }
 Result<void> remember_selection(App& app, const std::string& window, nlohmann::json selection) {
   auto index = editor_index(window);
   if (!index) return fail(index.error());
-  return app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
+  auto kept = app.shared.last_selection.with_locked([&](std::optional<LastSelection>& last) {
     last = LastSelection{*index, std::move(selection)};
   });
+  // There is an area to repeat from now on.
+  if (kept && app.services.tray) app.services.tray->set_enabled(kCopyLastAreaEntry, true);
+  return kept;
 }
 
 }  // namespace kelvo

@@ -16,6 +16,7 @@ namespace kelvo {
 void take_shot(App& app);
 
 // {"id", "width", "height", "previous"} for the caller's picture, or null without one.
+// "previous" is the kept selection only when it is a selection record (capture/selection_record.h).
 Result<nlohmann::ordered_json> shot_info(App& app, const std::string& window);
 
 // A copy of the caller's picture as straight RGBA, or "The screenshot is gone.".
@@ -27,7 +28,8 @@ Result<void> overlay_ready(App& app, const std::string& window);
 // Ends the shot without output.
 void close_overlays(App& app);
 
-// Keeps the caller's selection (unread) for the next shot on the same monitor.
+// Keeps the caller's selection for the next shot on the same monitor; the command table has
+// checked that it is a selection record.
 Result<void> remember_selection(App& app, const std::string& window, nlohmann::json selection);
 
 }  // namespace kelvo

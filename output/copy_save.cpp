@@ -1,17 +1,12 @@
 #include "output/copy_save.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/file_locations.h"
 #include "app/raw_request.h"
 #include "capture/notify_user.h"
 #include "capture/shot.h"
+#include "output/picture_file.h"
 
 namespace kelvo {
 namespace {
@@ -21,12 +16,6 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folder_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A name typed without an extension gets the picture's; any other extension stays.
 std::string with_extension(const std::string& path, const std::string& ext) {
   std::string name = base_name(path);
@@ -34,31 +23,12 @@ std::string with_extension(const std::string& path, const std::string& ext) {
   return path + "." + ext;
 }
 
-Result<void> write_all(int fd, const std::vector<uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(std::strerror(errno));
-    done += std::size_t(n);
-  }
-  return {};
-}
-
-// Writes the file beside its final place and renames it over, so a failed write never
-// leaves a half file behind nor destroys the one that was there.
-Result<void> write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = folder_of(path) + "/." + base_name(path) + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(std::strerror(errno));
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  auto written = write_all(fd, bytes);
-  if (written && ::fchmod(fd, 0666 & ~mask) != 0) written = fail(std::strerror(errno));
-  if (::close(fd) != 0 && written) written = fail(std::strerror(errno));
-  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(std::strerror(errno));
-  if (!written) ::unlink(temp.c_str());
-  return written;
+// The name the dialog gave has nothing before the picture's extension: an empty name, or
+// the suggestion for a name with no usable character left (".png"), which would be saved as
+// a hidden ".png.png".
+bool lacks_a_name(const std::string& path, const std::string& ext) {
+  std::string name = base_name(path);
+  return name.empty() || name == "." + ext;
 }
 
 struct BusyRelease {
@@ -72,8 +42,10 @@ Result<std::optional<std::string>> ask_and_write(App& app, const std::string& fo
   auto chosen = app.services.dialogs->save_file("Picture", ext, folder, suggested);
   if (!chosen) return fail(chosen.error());
   if (!*chosen) return std::nullopt;
+  if (lacks_a_name(**chosen, ext)) return fail("Cannot save " + **chosen + ": the file name is empty.");
   std::string path = with_extension(**chosen, ext);
-  if (auto written = write_file(path, bytes); !written) return fail("Cannot save " + path + ": " + written.error());
+  if (auto written = write_replacing_file(path, bytes); !written)
+    return fail("Cannot save " + path + ": " + written.error());
   return path;
 }
 
@@ -104,6 +76,8 @@ Result<bool> save_shot(App& app, CommandCall& call) {
   if (!file) return fail(file.error());
   std::string ext = file->ext == "jpg" ? "jpg" : "png";
   std::string name = clean_file_name(file->name);
+  // An empty body is no picture: refused before anything is created or asked.
+  if (file->file.empty()) return fail("Cannot save " + name + "." + ext + ": the picture is empty.");
 
   auto folder = ensure_save_folder(app);
   if (!folder) return fail(folder.error());

@@ -1,10 +1,14 @@
 #include "output/full_save.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
 #include "app/file_locations.h"
 #include "capture/capture_screens.h"
+#include "capture/countdown.h"
 #include "capture/notify_user.h"
 #include "capture/shot.h"
 #include "output/jpeg_encoder.h"
@@ -28,34 +32,69 @@ std::size_t picture_under(const std::vector<ScreenPicture>& pictures, const std:
   return 0;
 }
 
-Result<std::vector<uint8_t>> encode(const ScreenPicture& picture, const Settings& settings) {
-  if (settings.format == "jpg") return encode_jpeg(picture.pixels, picture.width, picture.height, settings.quality);
+// The picture the request names, taken out of `pictures`.
+Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const MonitorPick& monitor) {
+  if (pictures.empty()) return fail("No monitor found.");
+  switch (monitor.kind) {
+    case MonitorPick::All:
+      return whole_desktop(pictures);
+    case MonitorPick::Index:
+      if (monitor.index >= pictures.size())
+        return fail("There is no monitor " + std::to_string(monitor.index) + "; this desktop has " +
+                    (pictures.size() == 1 ? std::string("only monitor 0")
+                                          : "monitors 0 to " + std::to_string(pictures.size() - 1)) +
+                    ".");
+      return std::move(pictures[monitor.index]);
+    case MonitorPick::Pointer:
+      break;
+  }
+  std::optional<PointerPosition> pointer;
+  if (auto p = app.services.windows->pointer_position()) pointer = *p;
+  return std::move(pictures[picture_under(pictures, pointer)]);
+}
+
+bool is_jpeg_name(const std::string& path) {
+  std::string lower = path;
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return lower.ends_with(".jpg") || lower.ends_with(".jpeg");
+}
+
+Result<std::vector<uint8_t>> encode(const ScreenPicture& picture, bool jpeg, int quality) {
+  if (jpeg) return encode_jpeg(picture.pixels, picture.width, picture.height, quality);
   return encode_png(picture.pixels, picture.width, picture.height);
 }
 
-// Capture, pick, name, encode, write. Returns the path of the new file.
-Result<std::string> save_full_screen(App& app) {
-  std::optional<PointerPosition> pointer;
-  if (auto p = app.services.windows->pointer_position()) pointer = *p;
+// Countdown, capture, pick, name, encode, write. Returns the path of the new file.
+Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
+  if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(kCountdownCancelled);
 
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
-  ScreenPicture picture = std::move((*pictures)[picture_under(*pictures, pointer)]);
+  auto picked = pick(app, *pictures, request.monitor);
   pictures->clear();
-
-  const Settings settings = current_settings(app.shared);
-  auto folder = ensure_save_folder(app);
-  if (!folder) return fail(folder.error());
-
-  Clock& clock = *app.services.clock;
-  const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
-  const std::string& ext = settings.format;
+  if (!picked) return fail(picked.error());
+  ScreenPicture picture = std::move(*picked);
 
   const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
   if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail("The picture is incomplete.");
+  const Settings settings = current_settings(app.shared);
 
   // Encoded in memory first, so a failing encoder never leaves a file behind.
-  auto bytes = encode(picture, settings);
+  if (request.path) {
+    auto bytes = encode(picture, is_jpeg_name(*request.path), settings.quality);
+    if (!bytes) return fail(bytes.error());
+    picture.pixels = {};
+    auto written = write_new_file(*request.path, *bytes, nullptr);
+    if (!written) return fail("Cannot save " + *request.path + ": " + written.error());
+    return written;
+  }
+
+  auto folder = ensure_save_folder(app);
+  if (!folder) return fail(folder.error());
+  Clock& clock = *app.services.clock;
+  const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
+  const std::string& ext = settings.format;
+  auto bytes = encode(picture, ext == "jpg", settings.quality);
   if (!bytes) return fail(bytes.error());
   picture.pixels = {};
   return write_new_file(free_file_name(*folder, name, ext), *bytes,
@@ -70,20 +109,61 @@ struct BusyRelease {
 
 }  // namespace
 
-void start_full_save(App& app) {
-  app.services.threads->spawn([&app] {
-    if (app.shared.busy.exchange(true)) return;
+ScreenPicture whole_desktop(const std::vector<ScreenPicture>& pictures) {
+  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
+  int64_t right = std::numeric_limits<int64_t>::min(), bottom = right;
+  for (auto& p : pictures) {
+    left = std::min<int64_t>(left, p.x);
+    top = std::min<int64_t>(top, p.y);
+    right = std::max<int64_t>(right, int64_t(p.x) + p.width);
+    bottom = std::max<int64_t>(bottom, int64_t(p.y) + p.height);
+  }
+  ScreenPicture out;
+  if (pictures.empty()) return out;
+  out.x = int32_t(left);
+  out.y = int32_t(top);
+  out.width = uint32_t(right - left);
+  out.height = uint32_t(bottom - top);
+  out.pixels.assign(std::size_t(out.width) * out.height * 4, 0);
+  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  for (auto& p : pictures) {
+    const std::size_t row_bytes = std::size_t(p.width) * 4;
+    if (p.pixels.size() < row_bytes * p.height) continue;
+    for (uint32_t y = 0; y < p.height; ++y) {
+      std::size_t at = ((std::size_t(p.y - top) + y) * out.width + std::size_t(p.x - left)) * 4;
+      std::memcpy(&out.pixels[at], &p.pixels[y * row_bytes], row_bytes);
+    }
+  }
+  return out;
+}
+
+void start_full_save(App& app, FullSaveRequest request) {
+  app.services.threads->spawn([&app, request = std::move(request)] {
+    auto tell = [&](Result<std::string> outcome) {
+      if (request.done) request.done(std::move(outcome));
+    };
+    if (app.shared.busy.exchange(true)) {
+      tell(fail(refuse_while_busy(app)));
+      return;
+    }
     Result<std::string> saved = fail("");
     {
       BusyRelease release{app.shared.busy};
-      saved = save_full_screen(app);
+      saved = save_full_screen(app, request);
     }
+    // A file the user named is their own business: only the caller hears how it went.
+    bool quiet = request.path.has_value();
     if (!saved) {
-      end_shot(app);
-      notify_user(app, "Could not take the screenshot. " + saved.error(), true);
-      return;
+      bool cancelled = saved.error() == kCountdownCancelled;
+      std::string text = cancelled || quiet ? saved.error() : "Could not take the screenshot. " + saved.error();
+      if (!quiet && !cancelled) {
+        end_shot(app);
+        notify_user(app, text, true);
+      }
+      return tell(fail(text));
     }
-    notify_user(app, "Saved: " + *saved, false);
+    if (!quiet) notify_user(app, "Saved: " + *saved, false);
+    tell(saved);
   });
 }
 

@@ -1,11 +1,32 @@
 #pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/cli_request.h"
 #include "app/shared.h"
 
 namespace kelvo {
 
-// Saves the monitor under the pointer straight into the save folder as PNG or JPEG, on its
-// own thread, and returns at once. Dropped silently while another capture or save holds
-// `busy`. Tells the user "Saved: {path}", or "Could not take the screenshot. {why}".
-void start_full_save(App& app);
+// How a full-screen save was asked for. The default is the shortcut's save.
+struct FullSaveRequest {
+  MonitorPick monitor;                // which monitor, or all of them as one picture
+  // The new file to write (absolute; .jpg or .jpeg gives JPEG, anything else PNG); an
+  // existing file is never replaced. None: a free name in the save folder, with notifications.
+  std::optional<std::string> path;
+  uint64_t countdown_ms = 0;          // the user's delay, counted down on screen
+  // Told once how it ended: the path written, or the reason.
+  std::function<void(Result<std::string>)> done;
+};
+
+// Saves the screen straight into a file as PNG or JPEG, on its own thread, and returns at
+// once. While another capture or save holds `busy` the request is dropped (or, when that is
+// a countdown, cancels it). Into the save folder it tells the user "Saved: {path}", or "Could
+// not take the screenshot. {why}"; to a given path it tells only `done`.
+void start_full_save(App& app, FullSaveRequest request = {});
+
+// Every monitor's picture placed on one canvas as large as the desktop; what no monitor
+// covers is opaque black.
+ScreenPicture whole_desktop(const std::vector<ScreenPicture>& pictures);
 
 }  // namespace kelvo

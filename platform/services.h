@@ -14,6 +14,8 @@
 namespace kelvo {
 
 class WindowShell;
+class WindowList;
+class Tray;
 
 class Notifier {
  public:
@@ -108,6 +110,17 @@ class Clock {
   virtual std::string format_local(std::chrono::system_clock::time_point t, const std::string& pattern) = 0;
 };
 
+// The seconds left before a delayed capture, shown where the user looks and never captured.
+class CountdownDisplay {
+ public:
+  virtual ~CountdownDisplay() = default;
+  // Shows the seconds left in a corner of the monitor under the pointer, or updates them.
+  // While it is shown, Escape pressed anywhere calls on_escape (on any thread).
+  virtual void show(uint32_t seconds, std::function<void()> on_escape) = 0;
+  // Takes it off the screen; returns once the screen shows what lay below it.
+  virtual void hide() = 0;
+};
+
 // Where work leaves the calling thread: detached threads for captures and saves,
 // a small pool for background commands. The fake runs work inline or on demand.
 class Threads {
@@ -130,6 +143,9 @@ struct Services {
   KnownFolders* folders = nullptr;
   Clock* clock = nullptr;
   Threads* threads = nullptr;
+  CountdownDisplay* countdown = nullptr;  // none: a delay passes without being shown
+  Tray* tray = nullptr;                   // set once the tray is built
+  WindowList* window_list = nullptr;      // nothing: windows cannot be picked
 };
 
 }  // namespace kelvo

@@ -19,6 +19,8 @@ struct TraySpec {
 class Tray {
  public:
   virtual ~Tray() = default;
+  // Turns a menu entry on or off; may be called from any thread.
+  virtual void set_enabled(const std::string& id, bool enabled) = 0;
 };
 
 }  // namespace kelvo

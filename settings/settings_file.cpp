@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,8 @@ Result<void> read_byte(const json& v, const char* key, uint8_t& out) {
   return {};
 }
 
+// The one place that knows each field's key and reader. A reader changes its field only
+// when the value is good.
 Result<void> read_field(const std::string& key, const json& v, Settings& s) {
   if (key == "notifications") return read_bool(v, "notifications", s.notifications);
   if (key == "keepSelection") return read_bool(v, "keepSelection", s.keepSelection);
@@ -97,6 +100,19 @@ fs::path replace_target(fs::path path) {
   return path;
 }
 
+// Writes go through "." + the file's name + "." + six letters or digits (mkostemp's) beside it.
+std::string temporary_pattern(const fs::path& target) {
+  return (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+bool is_temporary_name(const std::string& name, const std::string& file_name) {
+  std::string prefix = "." + file_name + ".";
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
 Result<void> write_all(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -121,16 +137,21 @@ Result<Settings> settings_from_json(const json& value) {
   return s;
 }
 
-Result<Settings> settings_from_text(std::string_view text) {
-  auto value = parse_strict_json(text);
-  if (!value) return fail(value.error());
-  return settings_from_json(*value);
-}
-
 std::optional<std::string> settings_file_path(KnownFolders& folders) {
   auto config = folders.config_dir();
   if (!config) return std::nullopt;
   return (fs::path(*config) / "com.maelwick.kelvo" / "settings.json").string();
+}
+
+Settings settings_from_file_text(std::string_view text) {
+  std::set<std::string> repeated;
+  auto value = parse_strict_json(text, repeated);
+  Settings s;
+  if (!value || !value->is_object()) return s;
+  for (auto it = value->begin(); it != value->end(); ++it) {
+    if (!repeated.contains(it.key())) (void)read_field(it.key(), it.value(), s);
+  }
+  return s;
 }
 
 Settings load_settings(KnownFolders& folders) {
@@ -140,7 +161,21 @@ Settings load_settings(KnownFolders& folders) {
   if (!in) return Settings{};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Settings{};
-  return settings_from_text(text).value_or(Settings{});
+  return settings_from_file_text(text);
+}
+
+void remove_stale_settings_temporaries(KnownFolders& folders) {
+  auto path = settings_file_path(folders);
+  if (!path) return;
+  fs::path target = replace_target(*path);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& found = it->path();
+    if (!is_temporary_name(found.filename().string(), target.filename().string())) continue;
+    struct stat st {};
+    if (::lstat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    ::unlink(found.c_str());
+  }
 }
 
 std::string render_settings(const Settings& s) {
@@ -178,7 +213,7 @@ Result<void> write_settings(KnownFolders& folders, const Settings& settings) {
     return fail(system_text(errno));
   }
 
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temp = temporary_pattern(target);
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(system_text(errno));
   auto give_up = [&](int err) -> Result<void> {

@@ -1,5 +1,5 @@
 #pragma once
-// The settings record on disk: strict reading, the pretty file format, and where the file
+// The settings record on disk: reading it, the pretty file format, and where the file
 // and the save folder are.
 #include <optional>
 #include <string>
@@ -13,19 +13,27 @@
 
 namespace kelvo {
 
-// Reads a record: unknown keys skipped, absent fields from the defaults, a wrong type
-// refuses the whole record. The error is a short description of what was wrong.
+// Reads a record (the argument of a settings change): unknown keys skipped, absent fields
+// from the defaults, a wrong type refuses the whole record. The error is a short description
+// of what was wrong.
 Result<Settings> settings_from_json(const nlohmann::json& value);
-
-// The same reading over file bytes: no byte-order mark, no key given twice, only JSON
-// white space after the object.
-Result<Settings> settings_from_text(std::string_view text);
 
 // "<config>/com.maelwick.kelvo/settings.json", or nothing without a configuration folder.
 std::optional<std::string> settings_file_path(KnownFolders& folders);
 
-// The file's record, else the defaults; never reports anything.
+// The file's text read field by field: a field whose value has the wrong type or range, or
+// whose key is given twice, takes its default and every other field is kept, so one bad
+// value cannot send the user's other choices away at the next write. Text that is not one
+// JSON object (broken, a byte-order mark, something after the object) gives the defaults.
+Settings settings_from_file_text(std::string_view text);
+
+// The file's record, else the defaults; never reports anything and never writes.
 Settings load_settings(KnownFolders& folders);
+
+// Removes the temporary files that writes killed part-way left beside the settings file:
+// only this user's regular files named as write_settings names them. Run once at start-up,
+// before anything can write the settings.
+void remove_stale_settings_temporaries(KnownFolders& folders);
 
 // The twelve-line file text, without a line break at the end.
 std::string render_settings(const Settings& settings);

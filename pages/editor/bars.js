@@ -9,6 +9,7 @@ const SHAPE_BUTTONS = [
   { label: 'Free draw', key: '3', shape: 'free' },
   { label: 'Points', key: '4', shape: 'points' },
   { label: 'Full screen', key: '5', shape: 'full' },
+  { label: 'Window', key: '6', shape: 'window' },
 ];
 
 export const HINTS = {
@@ -17,6 +18,7 @@ export const HINTS = {
   free: 'Draw around what you want to keep.',
   points: 'Click point by point. Press Enter or click the first point to finish.',
   full: 'Click the screen you want.',
+  window: 'Click the window you want.',
 };
 
 const TOOLS = [
@@ -173,9 +175,14 @@ function press(buttons, attr, value) {
   for (const b of buttons) b.setAttribute('aria-pressed', String(b.dataset[attr] === value));
 }
 
-// Pressed and disabled states of both bars.
+// Pressed and disabled states of both bars. `windowsError` says why windows cannot be picked
+// in this shot (empty when they can); the disabled "Window" button shows it as its tooltip.
 export function markStates(shapeBar, toolBar, v) {
   press(shapeBar.querySelectorAll('[data-shape]'), 'shape', v.shape);
+  const windowButton = shapeBar.querySelector('[data-shape="window"]');
+  windowButton.disabled = !!v.windowsError;
+  if (v.windowsError) windowButton.title = v.windowsError;
+  else windowButton.removeAttribute('title');
   press(toolBar.querySelectorAll('[data-tool]'), 'tool', v.tool);
   press(toolBar.querySelectorAll('[data-color]'), 'color', v.color);
   press(toolBar.querySelectorAll('[data-weight]'), 'weight', String(v.weight));

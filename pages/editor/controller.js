@@ -1,7 +1,7 @@
 // The editor page's controller: loads this monitor's frozen picture, turns pointer and key
 // input into a selection, marks and commands, and hands the finished picture over.
 import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge.js';
-import { normRect, square, bounds, usable, fits, inside, move, handles, resize, History, MIN } from './core.js';
+import { normRect, square, bounds, usable, fits, inside, readWindows, windowAt, move, handles, resize, History, MIN } from './core.js';
 import { plain, textFont, TEXT_FAMILY, freeBuffer } from './draw.js';
 import { SHAPES, WEIGHTS, loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, markStates, placeToolbar, placePanel, placeSizeLabel, HINTS } from './bars.js';
@@ -41,7 +41,11 @@ const st = {
   busy: false,
   typing: null, // the text mark being typed, while the typing box is open
   panelOpen: false,
+  windows: null, // this monitor's windows as the shot froze them, topmost first; null: none to pick
+  windowsError: '', // why there are none to pick
+  hover: null, // the window under the pointer while "Window" waits for a click
   ...prefs,
+  chosenShape: prefs.shape, // the user's shape; a shot may open with another one
 };
 
 const unit = () => st.W / window.innerWidth;
@@ -61,7 +65,7 @@ function currentArea() {
   const d = st.drag;
   if (d?.kind === 'new') return { shape: st.shape, ...normRect(d.from, d.to) };
   if (d?.kind === 'free') return { shape: 'free', points: d.points };
-  return st.selection;
+  return st.selection ?? st.hover;
 }
 
 function handleAt(p) {
@@ -109,6 +113,7 @@ function updateBars() {
     canUndo: st.history.ops.length > 0,
     canRedo: st.history.undone.length > 0,
     plain: plain(st.background),
+    windowsError: st.windowsError,
   });
 
   const k = unit();
@@ -170,6 +175,7 @@ function reset() {
   st.drag = null;
   st.corners = [];
   st.pointer = null;
+  st.hover = null;
   st.busy = false;
   st.typing = null;
   box.hidden = true;
@@ -206,7 +212,9 @@ async function load() {
     sizeSurfaces(st.W, st.H);
     base.getContext('2d').putImageData(image, 0, 0);
     freeBuffer(pixels); // the canvas holds its own copy now
-    if (fits(info.previous, st.W, st.H)) st.selection = info.previous;
+    startWindows(info);
+    if (info.selectWindow && st.windows) selectWindowAt(info.pointer);
+    else if (fits(info.previous, st.W, st.H)) st.selection = info.previous;
     redraw();
     await invoke('overlay_ready');
   } catch (e) {
@@ -216,6 +224,24 @@ async function load() {
     release();
     invoke('close_overlays').catch((err) => console.error(err));
   }
+}
+
+// Takes this shot's windows. The shape is the user's again, unless it is "Window" and there are
+// no windows this time, or the shot was asked to open with "Window" (which is not a choice).
+function startWindows(info) {
+  st.windows = readWindows(info.windows, st.W, st.H);
+  st.windowsError = st.windows ? '' : String(info.windowsError || 'Windows cannot be picked here.');
+  st.shape = st.chosenShape;
+  if (st.shape === 'window' && !st.windows) st.shape = 'rect';
+  if (info.selectWindow && st.windows) st.shape = 'window';
+}
+
+// Selects the window under p (picture pixels; nothing when p is not a point on this monitor).
+function selectWindowAt(p) {
+  const picked = p && typeof p === 'object' ? windowAt(st.windows, p) : null;
+  if (!picked) return;
+  st.selection = picked;
+  emit('claim', label);
 }
 
 function release() {
@@ -236,8 +262,11 @@ function beginSelection(p) {
   st.tool = 'move';
   st.panelOpen = false;
   emit('claim', label);
+  st.hover = null;
   if (st.shape === 'full') {
     st.selection = fullRecord();
+  } else if (st.shape === 'window') {
+    st.selection = windowAt(st.windows, p); // a click beside every window selects nothing
   } else if (st.shape === 'points') {
     const c = st.corners;
     if (c.length >= 3 && near(p, c[0], 10)) {
@@ -262,8 +291,9 @@ function finishPoints() {
 }
 
 function pickShape(shape) {
+  if (shape === 'window' && !st.windows) return;
   commitTyping();
-  st.shape = shape;
+  st.shape = st.chosenShape = shape;
   write(storage, 'shape', shape);
   st.selection = null;
   st.corners = [];
@@ -273,7 +303,17 @@ function pickShape(shape) {
     st.selection = fullRecord();
     emit('claim', label);
   }
+  st.hover = shape === 'window' && st.pointer ? windowAt(st.windows, st.pointer) : null;
   redraw();
+}
+
+// While "Window" waits for a click, the window under the pointer is shown as the area.
+// True when that changed and the page has to be drawn again.
+function followHover(p) {
+  const h = !st.selection && st.shape === 'window' && p ? windowAt(st.windows, p) : null;
+  const same = h === st.hover || (h && st.hover && ['x', 'y', 'w', 'h'].every((k) => h[k] === st.hover[k]));
+  st.hover = h;
+  return !same;
 }
 
 // ---- pointer ----
@@ -327,7 +367,7 @@ top.addEventListener('pointermove', (e) => {
   const d = st.drag;
   if (!d) {
     top.style.cursor = cursorAt(p);
-    if (st.corners.length) redraw();
+    if (followHover(p) || st.corners.length) redraw();
     return;
   }
   if (e.pointerId !== d.pointerId) return;
@@ -360,6 +400,9 @@ function endDrag(e) {
   redraw();
 }
 top.addEventListener('pointerup', endDrag);
+top.addEventListener('pointerleave', () => {
+  if (followHover(null)) redraw();
+});
 top.addEventListener('pointercancel', endDrag);
 
 top.addEventListener('dblclick', () => {
@@ -374,6 +417,7 @@ listen('claim', (from) => {
   st.selection = null;
   st.corners = [];
   st.drag = null;
+  st.hover = null; // the pointer is over the window that claimed
   redraw();
 });
 
@@ -575,7 +619,7 @@ window.addEventListener('keydown', (e) => {
     if (st.corners.length) finishPoints();
     return;
   }
-  if (/^[1-5]$/.test(key) && !panel.contains(document.activeElement)) pickShape(SHAPES[Number(key) - 1]);
+  if (/^[1-6]$/.test(key) && !panel.contains(document.activeElement)) pickShape(SHAPES[Number(key) - 1]);
 });
 
 window.addEventListener('contextmenu', (e) => e.preventDefault());

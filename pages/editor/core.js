@@ -129,6 +129,24 @@ export function move(s, dx, dy, width, height) {
   return { ...s, points: s.points.map((p) => ({ ...p, x: p.x + mx, y: p.y + my })) };
 }
 
+// The windows of a shot's information ({x, y, w, h}, topmost first, picture pixels) as rectangle
+// selection records, keeping only those usable inside a width × height picture; null when there
+// is no list (the windows could not be read).
+export function readWindows(list, width, height) {
+  if (!Array.isArray(list)) return null;
+  return list
+    .filter((r) => r !== null && typeof r === 'object')
+    .map((r) => ({ shape: 'rect', x: r.x, y: r.y, w: r.w, h: r.h }))
+    .filter((r) => fits(r, width, height));
+}
+
+// The topmost of `windows` (records from readWindows) under p, as a fresh record; null where
+// there is none.
+export function windowAt(windows, p) {
+  const found = windows?.find((r) => inside(r, p));
+  return found ? { ...found } : null;
+}
+
 // The eight resize handles of "rect" and "ellipse", in hit-test priority order; none for other shapes.
 export function handles(s) {
   if (s.shape !== 'rect' && s.shape !== 'ellipse') return [];
@@ -231,6 +249,6 @@ export function shortcutFromEvent(e) {
 
 // The same functions as one object, for callers that prefer `Core.bounds(...)`.
 export const Core = Object.freeze({
-  MIN, SIZES, round, normRect, square, bounds, usable, fits, trace, inside, move, handles, resize,
-  History, layout, fileName, shortcutFromEvent,
+  MIN, SIZES, round, normRect, square, bounds, usable, fits, trace, inside, readWindows, windowAt, move, handles,
+  resize, History, layout, fileName, shortcutFromEvent,
 });

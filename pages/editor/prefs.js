@@ -1,7 +1,7 @@
 // Editor preferences kept in page storage, which every editor window shares and which
 // survives restarts. Each entry is a JSON value; anything unreadable falls back to its default.
 
-export const SHAPES = ['rect', 'ellipse', 'free', 'points', 'full'];
+export const SHAPES = ['rect', 'ellipse', 'free', 'points', 'full', 'window'];
 
 export const SWATCHES = [
   { title: 'Orange', color: '#F26A2E' },

@@ -1,7 +1,8 @@
 // The only module that talks to the native side, through the program's web-process extension:
 // commands and events as JSON text (kelvoInvoke, kelvoEmit), raw bodies and raw answers in
 // shared memory (kelvoSend, kelvoBytes). Where the extension is missing, commands and events
-// fall back to script messages and raw bodies and answers to POST kelvo://app/ipc/NAME.
+// fall back to script messages and raw bodies and answers to POST kelvo://app/ipc/NAME, sent
+// through window.__kelvoPost and window.__kelvoFetch, which the program gives the top frame only.
 // Events come in through window.__kelvoDispatch, which the native side calls in every view.
 
 const listeners = new Map();
@@ -17,7 +18,7 @@ export function invoke(name, args = {}) {
   const message = JSON.stringify({ name, args: args ?? {} });
   const sent = typeof window.kelvoInvoke === 'function'
     ? new Promise((resolve, reject) => window.kelvoInvoke(message, resolve, reject))
-    : window.webkit.messageHandlers.kelvo.postMessage(message);
+    : window.__kelvoPost('kelvo', message);
   return sent.then(
     (text) => (typeof text === 'string' ? JSON.parse(text) : null),
     (error) => Promise.reject(errorText(error)),
@@ -27,7 +28,7 @@ export function invoke(name, args = {}) {
 async function post(name, body, headers) {
   let response;
   try {
-    response = await fetch(`kelvo://app/ipc/${encodeURIComponent(name)}`, { method: 'POST', body, headers });
+    response = await window.__kelvoFetch(`kelvo://app/ipc/${encodeURIComponent(name)}`, { method: 'POST', body, headers });
   } catch (error) {
     throw errorText(error);
   }
@@ -85,7 +86,7 @@ export function listen(event, handler) {
 export function emit(event, payload) {
   const message = JSON.stringify({ event, payload: payload ?? null });
   if (typeof window.kelvoEmit === 'function') window.kelvoEmit(message);
-  else window.webkit.messageHandlers.kelvoEmit.postMessage(message);
+  else window.__kelvoPost('kelvoEmit', message);
 }
 
 export function windowLabel() {

@@ -4,6 +4,7 @@
 
 #include "app/shared.h"
 #include "platform/fake/fake_services.h"
+#include "platform/fake/fake_window_list.h"
 #include "platform/fake/fake_window_shell.h"
 
 namespace kelvo {
@@ -20,10 +21,15 @@ struct FakePlatform {
   FakeKnownFolders folders;
   FakeClock clock;
   FakeThreads threads;
+  FakeWindowList window_list;
+  FakeCountdownDisplay countdown;
+  FakeTray tray;
 
   Services services() {
-    return Services{&windows, &notifier, &opener, &dialogs, &clipboard, &autostart,
-                    &hotkeys, &screens,  &folders, &clock,  &threads};
+    Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,
+               &screens, &folders,  &clock,   &threads, &countdown, &tray};
+    s.window_list = &window_list;
+    return s;
   }
 };
 

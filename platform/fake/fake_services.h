@@ -5,6 +5,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/tray.h"
 
 namespace kelvo {
 
@@ -154,6 +156,7 @@ class FakeScreenCapture : public ScreenCapture {
   };
   std::vector<Screen> screens;
   std::optional<std::string> list_error;
+  std::function<void()> while_capturing;  // runs as each monitor is captured
 
   // A monitor of w×h at (x, y) filled with one RGBA colour.
   static Screen solid(int32_t x, int32_t y, uint32_t w, uint32_t h, std::array<uint8_t, 4> rgba, float scale = 1.0f) {
@@ -177,7 +180,10 @@ class FakeScreenCapture : public ScreenCapture {
   Result<int32_t> monitor_x(const Monitor& m) override { return screens.at(m.index).x; }
   Result<int32_t> monitor_y(const Monitor& m) override { return screens.at(m.index).y; }
   Result<float> monitor_scale(const Monitor& m) override { return screens.at(m.index).scale; }
-  Result<ScreenPicture> capture(const Monitor& m) override { return screens.at(m.index).picture; }
+  Result<ScreenPicture> capture(const Monitor& m) override {
+    if (while_capturing) while_capturing();
+    return screens.at(m.index).picture;
+  }
 };
 
 class FakeKnownFolders : public KnownFolders {
@@ -205,6 +211,50 @@ class FakeClock : public Clock {
   }
 };
 
+// Remembers what the countdown showed; press_escape() acts as the key would.
+class FakeCountdownDisplay : public CountdownDisplay {
+ public:
+  std::vector<uint32_t> shown;  // every number shown, in order
+  bool visible = false;
+  std::function<void()> on_escape;
+
+  void show(uint32_t seconds, std::function<void()> escape) override {
+    std::lock_guard lock(mutex_);
+    shown.push_back(seconds);
+    visible = true;
+    on_escape = std::move(escape);
+  }
+  void hide() override {
+    std::lock_guard lock(mutex_);
+    visible = false;
+    on_escape = nullptr;
+  }
+  void press_escape() {
+    std::function<void()> escape;
+    {
+      std::lock_guard lock(mutex_);
+      escape = on_escape;
+    }
+    if (escape) escape();
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+// Keeps which menu entries were turned on or off.
+class FakeTray : public Tray {
+ public:
+  std::map<std::string, bool> enabled;
+  void set_enabled(const std::string& id, bool on) override {
+    std::lock_guard lock(mutex_);
+    enabled[id] = on;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
 // Runs background tasks inline unless hold_tasks is set (then run_tasks() runs them);
 // keeps spawned threads' work until run_spawned(), unless spawn_inline is set.
 // Sleeps are recorded, not slept.
@@ -215,6 +265,7 @@ class FakeThreads : public Threads {
   std::vector<std::function<void()>> spawned;
   std::vector<std::function<void()>> tasks;
   std::vector<uint64_t> sleeps;
+  std::function<void()> while_sleeping;  // runs in every sleep, as other threads would meanwhile
 
   void spawn(std::function<void()> work) override {
     if (spawn_inline)
@@ -233,7 +284,10 @@ class FakeThreads : public Threads {
     tasks.clear();
     for (auto& w : work) w();
   }
-  void sleep_ms(uint64_t ms) override { sleeps.push_back(ms); }
+  void sleep_ms(uint64_t ms) override {
+    sleeps.push_back(ms);
+    if (while_sleeping) while_sleeping();
+  }
   void run_spawned() {
     auto work = std::move(spawned);
     spawned.clear();

@@ -1,5 +1,6 @@
 #include "platform/gtk/dbus_notifier.h"
 
+#include "app/utf8_text.h"
 #include "platform/gtk/main_thread.h"
 
 namespace kelvo::gtk {
@@ -30,8 +31,9 @@ void DbusNotifier::send(const Note& note) {
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("com.maelwick.kelvo"));
-  GVariant* args = g_variant_new("(susssasa{sv}i)", "Kelvo", 0u, "", note.title.c_str(), note.body.c_str(),
-                                 &actions, &hints, -1);
+  // D-Bus strings must be UTF-8; a saved file's name need not be.
+  std::string title = valid_utf8(note.title), body = valid_utf8(note.body);
+  GVariant* args = g_variant_new("(susssasa{sv}i)", "Kelvo", 0u, "", title.c_str(), body.c_str(), &actions, &hints, -1);
   g_dbus_connection_call(bus_.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                          "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -17,10 +18,13 @@
 #include <gio/gunixfdlist.h>
 
 #include "app/result.h"
+#include "app/strict_json.h"
+#include "platform/gtk/body_fd.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_messages.h"
-
+#include "platform/gtk/top_frame_key.h"
 
 namespace kelvo {
 namespace {
@@ -34,6 +38,7 @@ struct Channel {
   std::string label;
   gtk::CallSink calls;
   gtk::EventSink events;
+  gtk::BodyLimit body_limit;
 };
 
 // The answer, prepared on whichever thread the command finished on.
@@ -60,26 +65,6 @@ Result<int> bytes_in_memfd(std::span<const uint8_t> bytes) {
     done += std::size_t(n);
   }
   return fd;
-}
-
-// The whole content of a descriptor the page's process handed over; closes it.
-Result<std::vector<uint8_t>> read_all(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    close(fd);
-    return fail("No picture received.");
-  }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  close(fd);
-  if (done != bytes.size()) return fail("The picture is incomplete.");
-  return bytes;
 }
 
 void send_answer(Answer* answer) {
@@ -111,7 +96,7 @@ void answer_with_bytes(WebKitUserMessage* request, const std::string&, CommandRe
   if (auto* raw = std::get_if<RawBytes>(&reply)) {
     bytes = raw->data();  // a stored picture is written straight from where it lies
   } else if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
-    text = json->dump();
+    text = gtk::answer_text(*json);
     bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   } else {
     answer->text = std::get<CommandError>(reply).text;
@@ -162,10 +147,10 @@ Responder answer_once(WebKitUserMessage* request, std::string command, AnswerWit
 }
 
 std::optional<std::map<std::string, std::string>> lower_case_headers(const char* json_text) {
-  auto parsed = nlohmann::json::parse(json_text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  auto parsed = parse_page_json(json_text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
   std::map<std::string, std::string> headers;
-  for (auto& [name, value] : parsed.items()) {
+  for (auto& [name, value] : parsed->items()) {
     if (!value.is_string()) return std::nullopt;
     std::string key = name;
     for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -189,7 +174,8 @@ void on_send(Channel& channel, WebKitUserMessage* message) {
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;  // a copy
   if (fd < 0) return answer_with_json(message, name, CommandError{"No picture received."});
-  auto bytes = read_all(fd);
+  // The size is checked before anything is allocated: the page's process sets it.
+  auto bytes = gtk::read_body_fd(fd, channel.body_limit(name));
   if (!bytes) return answer_with_json(message, name, CommandError{bytes.error()});
 
   CommandCall call{.name = name, .window = channel.label};
@@ -213,15 +199,27 @@ void on_invoke(Channel& channel, WebKitUserMessage* message) {
   channel.calls(std::move(*call), answer_once(message, command, answer_with_json));
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
   const char* kind = webkit_user_message_get_name(message);
+  // The extension gives its functions to the top frame of kelvo://app pages only; a view that
+  // shows anything else has no business sending.
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !gtk::is_app_address(uri)) {
+    std::fprintf(stderr, "kelvo: a message from a page outside kelvo://app was refused\n");
+    if (g_strcmp0(kind, kEmit) == 0) return TRUE;
+    g_object_ref(message);
+    answer_with_json(message, "", CommandError{gtk::kNotFromTopFrame});
+    return TRUE;
+  }
   if (g_strcmp0(kind, kInvoke) == 0) {
     on_invoke(*channel, message);
     return TRUE;
   }
   if (g_strcmp0(kind, kEmit) == 0) {
-    if (auto event = gtk::event_from_text(string_parameter(message))) channel->events(event->name, event->payload);
+    gtk::take_event(string_parameter(message), [channel](gtk::PageEvent& event) {
+      channel->events(event.name, event.payload);
+    });
     return TRUE;
   }
   if (g_strcmp0(kind, kSend) == 0) {
@@ -242,8 +240,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }  // namespace
 
 void attach_extension_channel(WebKitWebView* view, const std::string& label, gtk::CallSink calls,
-                              gtk::EventSink events) {
-  auto* channel = new Channel{label, std::move(calls), std::move(events)};
+                              gtk::EventSink events, gtk::BodyLimit body_limit) {
+  auto* channel = new Channel{label, std::move(calls), std::move(events), std::move(body_limit)};
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_user_message), channel,
       [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags(0));

@@ -16,8 +16,8 @@ namespace kelvo {
 // Hands the extension's requests coming from this view to `calls` (the dispatcher) as calls
 // of the window `label`, and sends each answer back. The module is found beside the program
 // (build/webext) or under its library folder, which the web context must be given before its
-// first view.
+// first view. A picture body longer than `body_limit` says for its command is refused unread.
 void attach_extension_channel(WebKitWebView* view, const std::string& label, gtk::CallSink calls,
-                              gtk::EventSink events);
+                              gtk::EventSink events, gtk::BodyLimit body_limit);
 
 }  // namespace kelvo

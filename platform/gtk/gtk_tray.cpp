@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gtk/program_icon.h"
+#include "platform/gtk/main_thread.h"
 #include "platform/gtk/status_notifier_item.h"
 
 namespace kelvo {
@@ -54,6 +55,21 @@ class GtkTray : public Tray {
     if (icon_) g_object_unref(icon_);
   }
 
+  void set_enabled(const std::string& id, bool enabled) override {
+    gtk::post_to_main([this, id, enabled] {
+      for (auto& entry : spec_.menu)
+        if (entry.id == id) entry.enabled = enabled;
+      if (sni_) sni_->set_enabled(id, enabled);
+      if (!menu_) return;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(menu_));
+      for (GList* i = items; i; i = i->next) {
+        const char* item_id = static_cast<const char*>(g_object_get_data(G_OBJECT(i->data), "kelvo-id"));
+        if (item_id && id == item_id) gtk_widget_set_sensitive(GTK_WIDGET(i->data), enabled);
+      }
+      g_list_free(items);
+    });
+  }
+
  private:
   // A StatusNotifierItem host came or went; the XEmbed icon covers the gaps.
   void on_host(bool host) {
@@ -90,6 +106,7 @@ class GtkTray : public Tray {
       if (!entry.separator()) {
         g_object_set_data_full(G_OBJECT(item), "kelvo-id", g_strdup(entry.id.c_str()), g_free);
         g_signal_connect(item, "activate", G_CALLBACK(on_menu_item), this);
+        gtk_widget_set_sensitive(item, entry.enabled);
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
     }

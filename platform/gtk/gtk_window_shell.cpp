@@ -6,6 +6,7 @@
 
 #include <gdk/gdkx.h>
 
+#include "app/body_limit.h"
 #include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
@@ -86,7 +87,7 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
         if (calls_) calls_(std::move(call), std::move(respond));
         else respond(CommandError{"Kelvo is still starting."});
       },
-      [this](WebKitWebView* web) { return label_of(web); });
+      [this](WebKitWebView* web) { return label_of(web); }, [this](const std::string& command) { return body_limit(command); });
   (void)kelvo_pages_get_resource();
   icon_.reset(program_icon());
 }
@@ -105,6 +106,10 @@ Result<void> GtkWindowShell::on_window(const std::string& label, std::function<R
     if (!view) return fail(view.error());
     return action(**view);
   });
+}
+
+uint64_t GtkWindowShell::body_limit(const std::string& command) {
+  return body_limit_ ? body_limit_(command) : kelvo::body_limit(command, nullptr);
 }
 
 std::optional<std::string> GtkWindowShell::label_of(WebKitWebView* web) {
@@ -180,7 +185,8 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   webkit_web_view_set_background_color(view->web, &background);
   if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
   if (!spec.resizable) fix_size(window, spec.width, spec.height);
-  attach_extension_channel(view->web, spec.label, to_dispatcher, to_views);
+  attach_extension_channel(view->web, spec.label, to_dispatcher, to_views,
+                           [this](const std::string& command) { return body_limit(command); });
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),

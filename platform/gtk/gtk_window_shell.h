@@ -28,6 +28,8 @@ class GtkWindowShell : public WindowShell {
 
   // Where page commands go; set before the first window is created.
   void set_call_sink(CallSink sink) { calls_ = std::move(sink); }
+  // How large a picture body each command may be handed (app/body_limit.h).
+  void set_body_limit(BodyLimit limit) { body_limit_ = std::move(limit); }
   // What happens when the user asks to close a window (the close itself is always refused).
   void set_close_handler(std::function<void(const std::string& label)> handler) { on_close_ = std::move(handler); }
   // What happens when a window's page died with the web process (it is reloaded already).
@@ -68,6 +70,7 @@ class GtkWindowShell : public WindowShell {
   Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action);
   Result<void> create_on_main(const WindowSpec& spec);
   std::optional<std::string> label_of(WebKitWebView* web);
+  uint64_t body_limit(const std::string& command);
   void emit_on_main(const std::string& event, const nlohmann::json& payload);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
   static void on_web_process_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
@@ -85,6 +88,7 @@ class GtkWindowShell : public WindowShell {
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;
   CallSink calls_;
+  BodyLimit body_limit_;
   std::function<void(const std::string&)> on_close_;
   std::function<void(const std::string&)> on_page_gone_;
   int exit_status_ = 0;

@@ -7,6 +7,8 @@
 namespace kelvo::gtk {
 
 inline constexpr const char* kAppOrigin = "kelvo://app/";
+// Every kelvo://app page, as a user-script address pattern.
+inline constexpr const char* kAppPagesPattern = "kelvo://app/*";
 inline constexpr const char* kPagesResourceRoot = "/com/maelwick/kelvo/pages/";
 inline constexpr const char* kPageCsp =
     "default-src 'self'; style-src 'self'; script-src 'self'; img-src 'self'";

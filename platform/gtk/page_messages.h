@@ -1,12 +1,15 @@
 #pragma once
 // What a page sends, as the JSON text it arrives in, whichever road it took: a command
-// {"name", "args"} or an event {"event", "payload"}.
+// {"name", "args"} or an event {"event", "payload"}. The text is read depth-limited
+// (app/strict_json.h): a value nested deeper is refused before it is built.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/command.h"
+#include "app/result.h"
 
 namespace kelvo::gtk {
 
@@ -18,11 +21,17 @@ struct PageEvent {
   nlohmann::json payload;
 };
 
-// An event a page may send; nothing when the text is none, or names an event that only the
+// An event a page may send; why not when the text is none, or names an event that only the
 // native side sends.
-std::optional<PageEvent> event_from_text(const char* text);
+Result<PageEvent> event_from_text(const char* text);
+
+// Hands the event in `text` to `deliver`, or drops it with one line on standard error.
+void take_event(const char* text, const std::function<void(PageEvent&)>& deliver);
 
 // A command's JSON answer as the text the bridge parses back, so every JSON value arrives unchanged.
 std::string answer_text(const nlohmann::ordered_json& answer);
+
+// A JSON string holding text that may come from a page (a command name that is no UTF-8, say).
+std::string json_string_text(const std::string& text);
 
 }  // namespace kelvo::gtk

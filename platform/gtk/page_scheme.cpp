@@ -1,14 +1,20 @@
 #include "platform/gtk/page_scheme.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "app/body_limit.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_addresses.h"
+#include "platform/gtk/page_channel.h"
+#include "platform/gtk/page_messages.h"
+#include "platform/gtk/top_frame_key.h"
 
 namespace kelvo::gtk {
 namespace {
@@ -16,6 +22,7 @@ namespace {
 struct Scheme {
   CallSink calls;
   LabelOf label_of;
+  BodyLimit body_limit;
 };
 
 using RequestPtr = GObjectPtr<WebKitURISchemeRequest>;
@@ -39,9 +46,15 @@ void respond(WebKitURISchemeRequest* request, unsigned status, const std::string
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void respond_text(WebKitURISchemeRequest* request, unsigned status, const std::string& json_text) {
+void respond_json(WebKitURISchemeRequest* request, unsigned status, const std::string& json_text) {
   GBytesPtr bytes(g_bytes_new(json_text.data(), json_text.size()));
   respond(request, status, "application/json", bytes.get(), false);
+}
+
+// Errors travel as a JSON string in a non-2xx answer; the bridge rejects with the text. The
+// text may quote what the page sent (a command name that is no UTF-8), so it is made valid.
+void respond_error(WebKitURISchemeRequest* request, unsigned status, const std::string& text) {
+  respond_json(request, status, json_string_text(text));
 }
 
 void serve_page(WebKitURISchemeRequest* request, const std::string& uri) {
@@ -57,25 +70,26 @@ void serve_page(WebKitURISchemeRequest* request, const std::string& uri) {
 
 void answer_ipc(WebKitURISchemeRequest* request, CommandReply reply) {
   if (auto* json = std::get_if<nlohmann::ordered_json>(&reply)) {
-    respond_text(request, 200, json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    respond_json(request, 200, answer_text(*json));
   } else if (auto* raw = std::get_if<RawBytes>(&reply)) {
     auto* owned = new RawBytes(std::move(*raw));
     GBytesPtr bytes(g_bytes_new_with_free_func(owned->data().data(), owned->data().size(),
                                                [](gpointer p) { delete static_cast<RawBytes*>(p); }, owned));
     respond(request, 200, "application/octet-stream", bytes.get(), false);
   } else {
-    // Errors travel as a JSON string in a non-2xx answer; the bridge rejects with the text.
-    respond_text(request, 400, nlohmann::json(std::get<CommandError>(reply).text).dump());
+    respond_error(request, 400, std::get<CommandError>(reply).text);
   }
 }
 
-// Reads a request body in large pieces without blocking the main loop.
+// Reads a request body in large pieces without blocking the main loop, and no further than
+// `limit` bytes: the page decides how long it is.
 struct BodyRead {
   RequestPtr request;
   GObjectPtr<GInputStream> stream;
   std::vector<uint8_t> bytes;
   std::size_t filled = 0;
-  std::function<void(BodyRead&, const GError*)> done;
+  uint64_t limit = 0;
+  std::function<void(BodyRead&, Result<void>)> done;
 };
 
 void read_more(std::unique_ptr<BodyRead> read);
@@ -85,18 +99,22 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   GError* raw_error = nullptr;
   gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &raw_error);
   GErrorPtr error(raw_error);
-  if (n < 0) return read->done(*read, error.get());
+  if (n < 0) return read->done(*read, fail(error_text(error.get())));
   if (n == 0) {
     read->bytes.resize(read->filled);
-    return read->done(*read, nullptr);
+    return read->done(*read, {});
   }
   read->filled += static_cast<std::size_t>(n);
+  // One byte past the limit is read to know that the body goes on.
+  if (auto ok = check_body_size(read->filled, read->limit); !ok) return read->done(*read, ok);
   read_more(std::move(read));
 }
 
 void read_more(std::unique_ptr<BodyRead> read) {
   constexpr std::size_t kPiece = 4 << 20;
-  if (read->bytes.size() - read->filled < kPiece) read->bytes.resize(std::max(read->bytes.size() * 2, read->filled + kPiece));
+  std::size_t most = static_cast<std::size_t>(std::min<uint64_t>(read->limit + 1, SIZE_MAX));
+  if (read->bytes.size() - read->filled < kPiece)
+    read->bytes.resize(std::min(std::max(read->bytes.size() * 2, read->filled + kPiece), most));
   BodyRead* r = read.release();
   g_input_stream_read_async(r->stream.get(), r->bytes.data() + r->filled, r->bytes.size() - r->filled,
                             G_PRIORITY_DEFAULT, nullptr, on_read, r);
@@ -116,16 +134,32 @@ std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* header
   return out;
 }
 
+// Whether a command request came from the top frame of a kelvo://app page: only that frame
+// knows its view's key (top_frame_key.h), which its window.__kelvoFetch sends in a header. The
+// header is taken out; commands never see it. The one place this road decides where a call
+// came from.
+bool from_top_frame(WebKitURISchemeRequest* request, std::map<std::string, std::string>& headers) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+  auto key = view ? top_frame_key_of(view) : std::nullopt;
+  auto sent = headers.find(kTopFrameKeyHeader);
+  bool ok = page && is_app_address(page) && key && sent != headers.end() && sent->second == *key;
+  if (sent != headers.end()) headers.erase(sent);
+  return ok;
+}
+
 void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::string& name) {
   auto label = scheme.label_of(webkit_uri_scheme_request_get_web_view(request));
-  if (!label) return respond_text(request, 403, nlohmann::json("Unknown window.").dump());
+  if (!label) return respond_error(request, 403, "Unknown window.");
   if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") != 0)
-    return respond_text(request, 405, nlohmann::json("Commands are sent with POST.").dump());
+    return respond_error(request, 405, "Commands are sent with POST.");
+  auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
+  if (!from_top_frame(request, headers)) return respond_error(request, 403, kNotFromTopFrame);
 
   CommandCall call;
   call.name = name;
   call.window = *label;
-  call.raw = RawBody{{}, lower_case_headers(webkit_uri_scheme_request_get_http_headers(request))};
+  call.raw = RawBody{{}, std::move(headers)};
   // A JSON argument object posted here is no picture; the command says so.
   auto type = call.raw->headers.find("content-type");
   call.raw->json_body = type != call.raw->headers.end() && type->second.starts_with("application/json");
@@ -133,9 +167,11 @@ void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::strin
   auto read = std::make_unique<BodyRead>();
   read->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   read->stream.reset(webkit_uri_scheme_request_get_http_body(request));
-  read->done = [&scheme, call = std::move(call)](BodyRead& r, const GError* error) mutable {
+  // The engine hands over no length before the body: the reading stops at the limit instead.
+  read->limit = scheme.body_limit(name);
+  read->done = [&scheme, call = std::move(call)](BodyRead& r, Result<void> read_ok) mutable {
     RequestPtr req(r.request.release());
-    if (error) return respond_text(req.get(), 400, nlohmann::json(error_text(error)).dump());
+    if (!read_ok) return respond_error(req.get(), 400, read_ok.error());
     call.raw->bytes = std::move(r.bytes);
     std::string command = call.name;
     scheme.calls(std::move(call), answer_on_main(command, [req = std::shared_ptr<WebKitURISchemeRequest>(
@@ -144,7 +180,7 @@ void serve_ipc(Scheme& scheme, WebKitURISchemeRequest* request, const std::strin
                  }));
   };
   if (!read->stream) {
-    read->done(*read, nullptr);
+    read->done(*read, {});
     return;
   }
   read_more(std::move(read));
@@ -159,8 +195,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, CallSink calls, LabelOf label_of) {
-  auto* scheme = new Scheme{std::move(calls), std::move(label_of)};
+void register_page_scheme(WebKitWebContext* context, CallSink calls, LabelOf label_of, BodyLimit body_limit) {
+  auto* scheme = new Scheme{std::move(calls), std::move(label_of), std::move(body_limit)};
   webkit_web_context_register_uri_scheme(context, "kelvo", on_request, scheme,
                                          [](gpointer p) { delete static_cast<Scheme*>(p); });
 }

@@ -14,6 +14,8 @@ namespace kelvo::gtk {
 // The label of a view's window; nothing for a view that is not ours.
 using LabelOf = std::function<std::optional<std::string>(WebKitWebView*)>;
 
-void register_page_scheme(WebKitWebContext* context, CallSink calls, LabelOf label_of);
+// Commands are taken only from kelvo://app pages (their Origin header says so), and a body
+// longer than `body_limit` says for its command is refused before it is read to the end.
+void register_page_scheme(WebKitWebContext* context, CallSink calls, LabelOf label_of, BodyLimit body_limit);
 
 }  // namespace kelvo::gtk

@@ -140,6 +140,7 @@ struct StatusNotifierItem::Impl {
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
       } else {
         dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.text.c_str());
+        dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
         g_object_set_data_full(G_OBJECT(item), "kelvo-id", g_strdup(entry.id.c_str()), g_free);
         g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_menu_item), this);
       }
@@ -188,6 +189,15 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, GdkPixbuf* icon, Tr
         if (self->on_host) self->on_host(false);
       },
       &i, nullptr);
+}
+
+void StatusNotifierItem::set_enabled(const std::string& id, bool enabled) {
+  GList* items = dbusmenu_menuitem_get_children(impl_->menu_root);
+  for (GList* i = items; i; i = i->next) {
+    const char* item_id = static_cast<const char*>(g_object_get_data(G_OBJECT(i->data), "kelvo-id"));
+    if (item_id && id == item_id)
+      dbusmenu_menuitem_property_set_bool(DBUSMENU_MENUITEM(i->data), DBUSMENU_MENUITEM_PROP_ENABLED, enabled);
+  }
 }
 
 StatusNotifierItem::~StatusNotifierItem() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/tray.h"
 
@@ -18,6 +19,9 @@ class StatusNotifierItem {
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+  // Turns a menu entry on or off. Main thread only.
+  void set_enabled(const std::string& id, bool enabled);
 
   struct Impl;
 

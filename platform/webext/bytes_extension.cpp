@@ -123,6 +123,15 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer user_data) {
   g_object_unref(buffer);
 }
 
+// A value's text as a message may carry it: GVariant strings must be valid UTF-8, and a script
+// string may hold a lone surrogate.
+char* utf8_text(JSCValue* value) {
+  char* text = jsc_value_to_string(value);
+  char* valid = g_utf8_make_valid(text ? text : "", -1);
+  g_free(text);
+  return valid;
+}
+
 void kelvo_bytes(JSCValue* name, JSCValue* resolve, JSCValue* reject, gpointer page_id) {
   if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
   g_object_ref(resolve);
@@ -133,19 +142,10 @@ void kelvo_bytes(JSCValue* name, JSCValue* resolve, JSCValue* reject, gpointer p
     reject_text(pending, "No answer from Kelvo.");
     return;
   }
-  char* text = jsc_value_to_string(name);
+  char* text = utf8_text(name);
   WebKitUserMessage* message = webkit_user_message_new(kRequest, g_variant_new_string(text));
   g_free(text);
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
-}
-
-// A value's text as a message may carry it: GVariant strings must be valid UTF-8, and a script
-// string may hold a lone surrogate.
-char* utf8_text(JSCValue* value) {
-  char* text = jsc_value_to_string(value);
-  char* valid = g_utf8_make_valid(text ? text : "", -1);
-  g_free(text);
-  return valid;
 }
 
 // The body's bytes, wherever the page keeps them: an ArrayBuffer or a view of one.
@@ -276,8 +276,15 @@ void set_global_function(JSCContext* context, const char* name, GCallback callba
   g_object_unref(fn);
 }
 
+// The roads to the program are given to the top frame of kelvo://app pages only: a frame
+// inside a page (a sandboxed one, of an opaque origin, or any other) gets none of them.
+bool is_kelvo_top_frame(WebKitFrame* frame) {
+  const char* uri = webkit_frame_get_uri(frame);
+  return webkit_frame_is_main_frame(frame) && uri && g_str_has_prefix(uri, "kelvo://app/");
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  if (!webkit_frame_is_main_frame(frame)) return;
+  if (!is_kelvo_top_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   set_global_function(context, "kelvoInvoke", G_CALLBACK(kelvo_invoke), page, 3);
   set_global_function(context, "kelvoEmit", G_CALLBACK(kelvo_emit), page, 1);

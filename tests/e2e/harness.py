@@ -252,6 +252,7 @@ class Session:
     def stop(self):
         for process in self.kelvo:
             self._end(process)
+        self._end_started_for_commands()
         for _name, process in reversed(self.processes):
             self._end(process)
         self.processes.clear()
@@ -274,6 +275,52 @@ class Session:
             except ProcessLookupError:
                 pass
             process.wait()
+
+    def kelvo_pids(self):
+        """Every kelvo running in this session, however it was started (a command starts one
+        of its own, in a session of its own)."""
+        real = os.path.realpath(KELVO_BIN)
+        mark = ("XDG_RUNTIME_DIR=" + self.path("runtime")).encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.path.realpath(f"/proc/{entry}/exe") != real:
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                continue
+        return found
+
+    def _end_started_for_commands(self):
+        """Ends the copies of the program that commands started; each leads its own process
+        group, which holds its WebKit processes too."""
+        pids = self.kelvo_pids()
+        for pid in pids:
+            try:
+                os.killpg(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        while pids and time.monotonic() < deadline:
+            pids = [pid for pid in pids if os.path.exists(f"/proc/{pid}") and not self._zombie(pid)]
+            time.sleep(0.1)
+        for pid in pids:
+            try:
+                os.killpg(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    @staticmethod
+    def _zombie(pid):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
 
     def log(self, name):
         try:
@@ -304,6 +351,14 @@ class Session:
         """Runs the program to its end (a second start) and returns its exit status."""
         process = self.start_kelvo(*args)
         return process.wait(timeout=timeout)
+
+    def command(self, *args, timeout=90, stdout=subprocess.PIPE):
+        """Runs `kelvo ARGS` to its end as a script would and returns the CompletedProcess, with
+        standard output as bytes and standard error as text."""
+        result = subprocess.run([KELVO_BIN, *args], env=self.env, stdout=stdout, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, timeout=timeout, cwd=self.path("home"))
+        result.stderr = result.stderr.decode(errors="replace")
+        return result
 
     def trace(self):
         """The program's call trace: "kelvo: NAME from LABEL" and "kelvo: NAME -> ANSWER" lines."""

@@ -30,6 +30,14 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             icon = os.path.join(prefix, "share", "icons", "hicolor", "192x192", "apps", "com.maelwick.kelvo.png")
             self.assertTrue(os.path.isfile(icon))
+            # The manual page and the bash completion, written from the program's own option table.
+            with open(os.path.join(prefix, "share", "man", "man1", "kelvo.1")) as f:
+                self.assertEqual(f.read(), subprocess.run([binary, "--print-man-page"], capture_output=True,
+                                                          text=True, check=True).stdout)
+            completion = os.path.join(prefix, "share", "bash-completion", "completions", "kelvo")
+            offered = subprocess.run(["bash", "-c", f"source '{completion}'; COMP_WORDS=(kelvo full --mon); "
+                                      "COMP_CWORD=2; _kelvo; echo ${COMPREPLY[*]}"], capture_output=True, text=True)
+            self.assertEqual(offered.stdout, "--monitor\n")
             # The installed program finds its web-process extension relative to itself.
             extension = os.path.join(prefix, "lib", "kelvo", "webext")
             self.assertTrue(any(name.endswith(".so") for name in os.listdir(extension)))

@@ -1,7 +1,9 @@
-"""A settings file that cannot be used never stops start-up: the defaults take its place."""
+"""A settings file that cannot be used never stops start-up: the defaults take its place, for
+the whole file when it cannot be read, else only for the fields whose values are wrong."""
 import json
 
 from harness import KelvoTestCase, main, wait_until
+from test_app_pages import press_on_start_page
 
 DEFAULTS = {
     "notifications": True, "keepSelection": False, "captureCursor": False, "folder": "",
@@ -11,7 +13,7 @@ DEFAULTS = {
 
 BROKEN = {
     "not JSON": "{\"notifications\": false,",
-    "wrong shape": "{\"notifications\": \"no\", \"quality\": 50}",
+    "a bare text": "\"notifications\"",
     "not an object": "[1, 2, 3]",
     "binary": "\x00\x01\x02\xff",
 }
@@ -33,6 +35,28 @@ class BrokenSettingsFile(KelvoTestCase):
                     self.assertEqual(f.read(), text)  # nothing the user wrote is thrown away
                 self.assertEqual(self.s.crash_log(), "")
                 self.assertAlive(process)
+
+
+class OneBadValue(KelvoTestCase):
+    def test_keeps_the_good_fields_and_a_change_writes_them_back(self):
+        customised = {**DEFAULTS, "notifications": False, "keepSelection": True, "captureCursor": True,
+                      "folder": self.s.path("shots"), "shotKey": "Ctrl+Alt+Shift+F12", "fullEnabled": False,
+                      "format": "jpg"}
+        text = json.dumps({**customised, "quality": 256}, indent=2)
+        self.s.write_settings(text)
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        report = json.loads(wait_until(lambda: self.s.answers("get_state"), what="the state report")[0])
+        self.assertEqual(report["settings"], customised)  # quality alone is back at 90
+        with open(self.s.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(f.read(), text)  # not rewritten until the user changes something
+
+        # Options opens with its General tab focused; the next Tab is its first check box,
+        # "notifications".
+        press_on_start_page(self.s, window, "Tab", "Tab", "Return", "Tab", "space")
+        wait_until(lambda: self.s.answers("save_settings"), what="the settings change")
+        with open(self.s.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(json.load(f), {**customised, "notifications": True})
 
 
 if __name__ == "__main__":

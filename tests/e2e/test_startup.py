@@ -1,4 +1,6 @@
 """Start-up: hidden or shown, and one running copy however often the program is started."""
+import select
+import socket
 import time
 
 from harness import KelvoTestCase, main, wait_until
@@ -21,8 +23,15 @@ class StartUp(KelvoTestCase):
         self.assertAlive(process)
 
     def test_hidden_counts_only_when_written_exactly(self):
-        self.start_ready("--HIDDEN", "--hidden=1")
-        self.s.wait_for_window("Kelvo")
+        # Another spelling is no option of ours: the usage on standard error, status 2, and
+        # nothing is started.
+        for spelling in ["--HIDDEN", "--hidden=1", "--hiddenx"]:
+            result = self.s.command(spelling)
+            self.assertEqual(result.returncode, 2, spelling)
+            self.assertEqual(result.stdout, b"")
+            self.assertTrue(result.stderr.startswith("kelvo: "), result.stderr)
+            self.assertIn("\nUsage: kelvo [--hidden]\n", result.stderr)
+        self.assertEqual(self.s.kelvo_pids(), [])
 
 
 class SecondStart(KelvoTestCase):
@@ -54,6 +63,34 @@ class SecondStartWithoutBus(KelvoTestCase):
 
     def test_without_a_session_bus(self):
         SecondStart.second_start_shows_main(self)
+
+    def test_silent_connections_hold_up_no_second_start_and_are_closed(self):
+        first = self.start_ready("--hidden")
+        address = self.s.path("runtime", "com.maelwick.kelvo.socket")
+        silent = []
+        for _ in range(5):
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.connect(address)
+            silent.append(peer)
+        try:
+            started = time.monotonic()
+            self.assertEqual(self.s.run_kelvo(), 0)
+            self.s.wait_for_window("Kelvo", timeout=5)
+            # The second start itself takes a moment; five silent peers read one after the
+            # other for a second each took five.
+            self.assertLess(time.monotonic() - started, 2.5)
+            self.assertAlive(first)
+
+            # Each silent peer is closed by the program once its time-out has passed.
+            def all_closed():
+                readable, _, _ = select.select(silent, [], [], 0)
+                return len(readable) == len(silent) and all(peer.recv(1) == b"" for peer in readable)
+
+            wait_until(all_closed, timeout=10, what="the silent connections to be closed")
+            self.assertGreater(time.monotonic() - started, 1.0)
+        finally:
+            for peer in silent:
+                peer.close()
 
 
 if __name__ == "__main__":

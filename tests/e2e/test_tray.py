@@ -8,7 +8,8 @@ from gi.repository import Gio, GLib
 
 from harness import HERE, KelvoTestCase, main, wait_until
 
-MENU = [("Take a screenshot", "standard"), ("Open Kelvo", "standard"), ("Options", "standard"),
+MENU = [("Take a screenshot", "standard"), ("Screenshot in 3 seconds", "standard"),
+        ("Copy last area again", "standard"), ("Open Kelvo", "standard"), ("Options", "standard"),
         ("About", "standard"), ("Help", "standard"), ("", "separator"), ("Quit", "standard")]
 
 
@@ -40,15 +41,17 @@ class StatusNotifierTray(KelvoTestCase):
         return self.bus.call_sync(self.item, path, interface, method, args, GLib.VariantType(reply),
                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()
 
-    def menu(self):
-        """[(label, type, id)] of the menu's top level, in order."""
+    def menu(self, with_enabled=False):
+        """[(label, type, id)] of the menu's top level, in order; with_enabled adds whether
+        each entry can be chosen."""
         _revision, (_id, _props, children) = self.call(
             "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-            GLib.Variant("(iias)", (0, -1, ["label", "type"])), "(u(ia{sv}av))")
+            GLib.Variant("(iias)", (0, -1, ["label", "type", "enabled"])), "(u(ia{sv}av))")
         entries = []
         for child in children:
             child_id, props, _ = child
-            entries.append((props.get("label", ""), props.get("type", "standard"), child_id))
+            entry = (props.get("label", ""), props.get("type", "standard"), child_id)
+            entries.append(entry + (props.get("enabled", True),) if with_enabled else entry)
         return entries
 
     def choose(self, label):
@@ -56,7 +59,7 @@ class StatusNotifierTray(KelvoTestCase):
         self.call("/MenuBar", "com.canonical.dbusmenu", "Event",
                   GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
 
-    def test_item_shows_tooltip_and_the_seven_entries(self):
+    def test_item_shows_tooltip_and_its_entries(self):
         tooltip = self.call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "ToolTip")), "(v)")[0]
         self.assertEqual(tooltip[2], "Kelvo")
@@ -64,6 +67,9 @@ class StatusNotifierTray(KelvoTestCase):
                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "IconPixmap")), "(v)")[0]
         self.assertTrue(pixmaps and all(len(p[2]) == p[0] * p[1] * 4 for p in pixmaps))
         self.assertEqual([(text, kind) for text, kind, _ in self.menu()], MENU)
+        # Nothing was copied yet: there is no last area to copy again.
+        self.assertEqual([text for text, _kind, _id, enabled in self.menu(with_enabled=True) if not enabled],
+                         ["Copy last area again"])
 
     def test_activate_takes_a_screenshot(self):
         self.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
@@ -74,6 +80,28 @@ class StatusNotifierTray(KelvoTestCase):
         self.s.wait_for_window("About Kelvo")
         self.choose("Quit")
         self.assertEqual(self.process.wait(timeout=15), 0)
+
+    def test_screenshot_in_3_seconds_counts_down_first(self):
+        chosen = time.monotonic()
+        self.choose("Screenshot in 3 seconds")
+        self.s.wait_for_window("Kelvo countdown", timeout=5)
+        wait_until(lambda: shot_taken(self.s), what="a screenshot")
+        self.assertGreaterEqual(time.monotonic() - chosen, 3.0)
+        self.assertEqual(self.s.windows("Kelvo countdown"), [])
+
+    def test_copy_last_area_again_is_offered_once_an_area_was_copied(self):
+        self.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
+        self.s.wait_for_window("Kelvo")
+        self.s.drag(10, 20, 110, 70)
+        self.s.key("ctrl+c")
+        self.s.wait_no_window("Kelvo")
+        copied = "Copied. Paste it with Ctrl+V."
+        wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 1, what="the copy")
+        wait_until(lambda: all(enabled for *_entry, enabled in self.menu(with_enabled=True)),
+                   what="every entry to be on")
+        self.choose("Copy last area again")
+        wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 2, what="the copy again")
+        self.assertEqual(self.s.windows("Kelvo"), [], "no editor")
 
     def test_a_host_that_restarts_gets_the_item_again(self):
         watcher = [p for name, p in self.s.processes if name == "fake_sni_watcher"][0]

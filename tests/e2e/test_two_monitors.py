@@ -58,6 +58,24 @@ class TwoMonitors(KelvoTestCase):
     def saved_files(self):
         return [n["body"][len("Saved: "):] for n in self.s.notifications() if n["body"].startswith("Saved: ")]
 
+    def test_the_command_line_takes_a_monitor_by_number_or_the_whole_desktop(self):
+        self.point_at(100, 100)  # on the left monitor; the one asked for is the right one
+        right = self.s.command("full", "--monitor", "1", "--output", "-")
+        self.assertEqual(right.returncode, 0, right.stderr)
+        loader = GdkPixbuf.PixbufLoader()
+        loader.write(right.stdout)
+        loader.close()
+        self.assertEqual(pixels(loader.get_pixbuf()), part(self.desktop, *RIGHT))
+
+        whole = self.s.command("full", "--monitor", "all", "--output", self.s.path("all.png"))
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        picture = GdkPixbuf.Pixbuf.new_from_file(self.s.path("all.png"))
+        self.assertEqual((picture.get_width(), picture.get_height()), (2304, 800))
+        self.assertEqual(part(picture, *LEFT), part(self.desktop, *LEFT))
+        self.assertEqual(part(picture, *RIGHT), part(self.desktop, *RIGHT))
+        # Below the shorter monitor is no monitor at all: black.
+        self.assertEqual(part(picture, 1280, 768, 1024, 32)[2], bytes([0, 0, 0, 255]) * (1024 * 32))
+
     def test_full_screen_save_takes_the_monitor_under_the_pointer(self):
         process = self.s.start_kelvo("--hidden")
         self.s.wait_ready()

@@ -28,6 +28,9 @@ function programStandIn() {
       kelvoEmit: { postMessage(text) { window.__emitted.push(JSON.parse(text)); } },
     },
   };
+  // The program gives the top frame a poster and a fetch that add its key; the stand-ins add none.
+  window.__kelvoPost = (handler, text) => window.webkit.messageHandlers[handler].postMessage(text);
+  window.__kelvoFetch = (url, init) => window.fetch(url, init);
   window.fetch = async (url, init) => {
     const body = init.body;
     window.__requests.push({

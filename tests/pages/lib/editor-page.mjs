@@ -18,10 +18,11 @@ export function pictureByte(x, y, channel) {
   return [x % 256, y % 256, 77, 255][channel];
 }
 
-// Announces a shot and waits until the page has asked to be shown.
-export async function startShot(page, { id = 1, width = 800, height = 600, previous = null, format = 'png', quality = 90 } = {}) {
-  await page.evaluate(({ id, width, height, previous, format, quality }) => {
-    window.__answers.shot_info = { id, width, height, previous };
+// Announces a shot and waits until the page has asked to be shown. Further fields of the shot
+// information ("windows", "windowsError", "selectWindow", "pointer") are passed on as given.
+export async function startShot(page, { id = 1, width = 800, height = 600, previous = null, format = 'png', quality = 90, ...info } = {}) {
+  await page.evaluate(({ id, width, height, previous, format, quality, info }) => {
+    window.__answers.shot_info = { id, width, height, previous, ...info };
     window.__answers.shot_pixels = () => {
       const px = new Uint8ClampedArray(width * height * 4);
       for (let y = 0; y < height; y++) {
@@ -42,7 +43,7 @@ export async function startShot(page, { id = 1, width = 800, height = 600, previ
     window.__calls.length = 0;
     window.__emitted.length = 0;
     window.__fire('shot', null);
-  }, { id, width, height, previous, format, quality });
+  }, { id, width, height, previous, format, quality, info });
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'overlay_ready'));
 }
 

@@ -34,7 +34,7 @@ const Expected kRows[] = {
     {"shot_pixels", background, true, {}},
     {"overlay_ready", main_thread, true, {}},
     {"close_overlays", main_thread, false, {}},
-    {"remember_selection", main_thread, true, {{"selection", ArgKind::any}}},
+    {"remember_selection", main_thread, true, {{"selection", ArgKind::selection}}},
     {"copy_shot", background, false, {}},
     {"save_shot", background, false, {}},
 };

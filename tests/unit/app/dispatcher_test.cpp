@@ -70,6 +70,13 @@ TEST_F(Dispatcher, UnknownNameIsAnsweredAndNothingRuns) {
   EXPECT_EQ(ran, 0);
 }
 
+TEST_F(Dispatcher, AnUnknownNameThatIsNoUtf8IsAnsweredWithValidText) {
+  send(call("\xFF\xC0\xAFname"));
+  EXPECT_EQ(answers.error(), "Command \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDname not found");
+  // Every road writes the answer into JSON or a message string; neither takes anything else.
+  EXPECT_NO_THROW((void)json(answers.error()).dump());
+}
+
 TEST_F(Dispatcher, ArgumentErrorsComeBeforeTheCommandRuns) {
   struct Case {
     const char* what;

@@ -18,22 +18,27 @@ struct Recorder {
         [this] { done.push_back("about"); },
         [this] { done.push_back("help"); },
         [this](int status) { done.push_back("quit " + std::to_string(status)); },
+        [this](uint64_t ms) { done.push_back("countdown " + std::to_string(ms)); },
+        [this] { done.push_back("copy last area"); },
     };
   }
 };
 
 TEST(TrayMenu, EntriesInOrderWithTheirTexts) {
   std::vector<std::string> lines;
-  for (auto& e : tray_menu()) lines.push_back(e.separator() ? "---" : e.id + ":" + e.text);
-  EXPECT_EQ(lines, (std::vector<std::string>{"shot:Take a screenshot", "open:Open Kelvo", "options:Options",
-                                             "about:About", "help:Help", "---", "quit:Quit"}));
+  for (auto& e : tray_menu())
+    lines.push_back(e.separator() ? "---" : e.id + ":" + e.text + (e.enabled ? "" : " (off)"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"shot:Take a screenshot", "delay:Screenshot in 3 seconds",
+                                             "again:Copy last area again (off)", "open:Open Kelvo",
+                                             "options:Options", "about:About", "help:Help", "---", "quit:Quit"}));
 }
 
 TEST(TrayMenu, EachIdentifierDoesItsOneThing) {
   struct Case {
     std::string id, expected;
   } cases[] = {
-      {"shot", "capture 250"}, {"open", "app home"}, {"options", "app options"}, {"about", "about"},
+      {"shot", "capture 250"}, {"delay", "countdown 3000"}, {"again", "copy last area"},
+      {"open", "app home"}, {"options", "app options"}, {"about", "about"},
       {"help", "help"},        {"quit", "quit 0"},   {"Quit", ""},             {"", ""},
       {"shot ", ""},
   };

@@ -44,7 +44,9 @@ TEST_F(ShotCommandsTest, ShotInfoDescribesTheCallersPicture) {
   EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);
   start_capture(f.app, 0);
   // The page reads the fields in this order on the wire.
-  EXPECT_EQ(shot_info(f.app, "overlay-1")->dump(), R"({"id":1,"width":3,"height":3,"previous":null})");
+  EXPECT_EQ(shot_info(f.app, "overlay-1")->dump(),
+            R"({"id":1,"width":3,"height":3,"previous":null,)"
+            R"("windows":[],"windowsError":null,"selectWindow":false,"pointer":null})");
   EXPECT_EQ(*shot_info(f.app, "overlay-2"), nullptr);  // a monitor that is gone
   end_shot(f.app);
   EXPECT_EQ(*shot_info(f.app, "overlay-0"), nullptr);
@@ -69,14 +71,34 @@ TEST_F(KeepSelectionTest, PreviousSelectionGoesBackToTheSameMonitorOnly) {
   EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
   EXPECT_EQ(shot_info(f.app, "overlay-1")->at("id"), 2);
 
-  ASSERT_TRUE(remember_selection(f.app, "overlay-0", "later"));
+  nlohmann::json later = {{"shape", "points"}, {"points", {{{"x", 0}, {"y", 0}}, {{"x", 3.5}, {"y", 1}}}}};
+  ASSERT_TRUE(remember_selection(f.app, "overlay-0", later));
   EXPECT_EQ(shot_info(f.app, "overlay-1")->at("previous"), nullptr);
-  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), "later");
+  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), later);
+}
+
+// Whatever was kept before the command table checked selections, shot_info hands back only a
+// selection record: a value 100,000 levels deep, copied or written, overflows the stack.
+TEST_F(KeepSelectionTest, AKeptValueOfAnyOtherShapeIsNeverHandedBack) {
+  nlohmann::json deep = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    nlohmann::json outer = nlohmann::json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  start_capture(f.app, 0);
+  ASSERT_TRUE(f.app.shared.last_selection.with_locked(
+      [&](std::optional<LastSelection>& last) { last = LastSelection{0, std::move(deep)}; }));
+  auto info = shot_info(f.app, "overlay-0");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->dump(), R"({"id":1,"width":4,"height":2,"previous":null})");
+  ASSERT_TRUE(remember_selection(f.app, "overlay-0", {{"shape", "rect"}, {"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}, {"z", 1}}));
+  EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
 }
 
 TEST_F(ShotCommandsTest, PreviousSelectionIsWithheldWhenNotKept) {
   start_capture(f.app, 0);
-  ASSERT_TRUE(remember_selection(f.app, "overlay-0", {{"shape", "full"}}));
+  ASSERT_TRUE(remember_selection(f.app, "overlay-0", {{"shape", "full"}, {"x", 0}, {"y", 0}, {"w", 4}, {"h", 2}}));
   EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
   // The selection was still remembered.
   auto kept = f.app.shared.last_selection.with_locked([](std::optional<LastSelection>& l) { return l; });

@@ -42,7 +42,8 @@ TEST_F(ShotWireTest, AnswersKeepTheirWireShapes) {
   ASSERT_TRUE(f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.pictures != nullptr; }).value());
 
   EXPECT_EQ(json_of(call("shot_info", "overlay-0")),
-            nlohmann::json::parse(R"({"id": 1, "width": 2, "height": 1, "previous": null})"));
+            nlohmann::json::parse(R"({"id": 1, "width": 2, "height": 1, "previous": null, "windows": [],
+                                     "windowsError": null, "selectWindow": false, "pointer": null})"));
   auto pixels = call("shot_pixels", "overlay-0");
   ASSERT_TRUE(std::holds_alternative<RawBytes>(pixels));
   auto bytes = std::get<RawBytes>(pixels).data();
@@ -52,7 +53,13 @@ TEST_F(ShotWireTest, AnswersKeepTheirWireShapes) {
 
   EXPECT_EQ(error_of(call("remember_selection", "overlay-0")),
             "command remember_selection missing required key selection");
-  EXPECT_EQ(json_of(call("remember_selection", "overlay-0", {{"selection", nullptr}})), nullptr);
+  EXPECT_EQ(error_of(call("remember_selection", "overlay-0", {{"selection", nullptr}})),
+            "invalid args `selection` for command `remember_selection`: expected a selection record, found null");
+  EXPECT_EQ(error_of(call("remember_selection", "overlay-0", {{"selection", {{"shape", "rect"}, {"x", 0}}}})),
+            "invalid args `selection` for command `remember_selection`: missing `y`");
+  EXPECT_EQ(json_of(call("remember_selection", "overlay-0",
+                         {{"selection", {{"shape", "full"}, {"x", 0}, {"y", 0}, {"w", 2}, {"h", 1}}}})),
+            nullptr);
   EXPECT_EQ(json_of(call("overlay_ready", "overlay-0")), nullptr);
 
   CommandCall save{.name = "save_shot", .window = "overlay-0"};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "capture/shot.h"
 #include "platform/fake/fake_app.h"
@@ -23,6 +24,12 @@ CommandCall raw_call(const char* name, std::map<std::string, std::string> header
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 // An open shot on two monitors, both editors on screen, the pointer on neither.
@@ -186,13 +193,18 @@ TEST_F(OutputTest, TypedNamesWithoutExtensionGetThePicturesOne) {
   }
 }
 
-TEST_F(OutputTest, SaveReplacesAnExistingFile) {
+TEST_F(OutputTest, SaveReplacesAnExistingFileKeepingItsModeAndLinks) {
   fs::create_directories(save_dir());
   std::ofstream(save_dir() / "old.png") << "a much longer previous content";
+  fs::permissions(save_dir() / "old.png", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(save_dir() / "old.png", root / "backup.png");
   f.platform.dialogs.answers.push_back(std::optional<std::string>((save_dir() / "old.png").string()));
   CommandCall call = save_call();
   ASSERT_EQ(save_shot(f.app, call), true);
   EXPECT_EQ(read_file(save_dir() / "old.png"), "PNG!");
+  EXPECT_EQ(read_file(root / "backup.png"), "PNG!");
+  EXPECT_EQ(fs::status(save_dir() / "old.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(names_in(save_dir()), std::set<std::string>{"old.png"});
 }
 
 TEST_F(OutputTest, CancelOrFailureBringsTheSameEditorsBack) {
@@ -202,10 +214,16 @@ TEST_F(OutputTest, CancelOrFailureBringsTheSameEditorsBack) {
     Result<bool> result;
   };
   std::string missing = (root / "no-such-folder" / "a.png").string();
+  // A name of nothing but dropped characters is suggested as ".png"; kept, it has no name.
+  std::string unnamed = (save_dir() / ".png").string(), no_name = save_dir().string() + "/";
   const Case cases[] = {
       {"cancel", std::optional<std::string>{}, false},
       {"unwritable", std::optional<std::string>(missing), fail("Cannot save " + missing + ": No such file or directory")},
       {"dialog failure", fail("not a local file"), fail("not a local file")},
+      {"only the extension", std::optional<std::string>(unnamed),
+       fail("Cannot save " + unnamed + ": the file name is empty.")},
+      {"no name at all", std::optional<std::string>(no_name),
+       fail("Cannot save " + no_name + ": the file name is empty.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +241,7 @@ TEST_F(OutputTest, CancelOrFailureBringsTheSameEditorsBack) {
   }
   EXPECT_TRUE(windows().events.empty());
   EXPECT_TRUE(f.platform.notifier.shown.empty());
+  EXPECT_EQ(names_in(save_dir()), std::set<std::string>{});  // nothing written, no ".png.png"
 }
 
 TEST_F(OutputTest, RefusedSavesNeverOpenTheDialog) {
@@ -236,6 +255,8 @@ TEST_F(OutputTest, RefusedSavesNeverOpenTheDialog) {
       {"no x-name", [](CommandCall& c) { c.raw->headers.erase("x-name"); }, "Missing x-name."},
       {"json body", [](CommandCall& c) { c.raw->json_body = true; }, "No picture received."},
       {"busy", [this](CommandCall&) { f.app.shared.busy = true; }, "Kelvo is busy. Try again."},
+      {"empty picture", [](CommandCall& c) { c.raw->bytes.clear(); },
+       "Cannot save Kelvo 2026-12-14 09-05-07.png: the picture is empty."},
       {"no pictures folder", [this](CommandCall&) { f.platform.folders.pictures.reset(); }, "unknown path"},
   };
   for (const Case& c : cases) {

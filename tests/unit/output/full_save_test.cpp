@@ -179,6 +179,70 @@ TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
   }
 }
 
+// What a command-line save ended with.
+struct Outcome {
+  std::optional<Result<std::string>> value;
+  std::function<void(Result<std::string>)> sink() {
+    return [this](Result<std::string> r) { value = std::move(r); };
+  }
+};
+
+std::vector<uint8_t> pixel_at(const testing_support::Decoded& p, uint32_t x, uint32_t y) {
+  auto at = p.rgba.begin() + (std::size_t(y) * p.width + x) * 4;
+  return {at, at + 4};
+}
+
+TEST_F(FullSave, AMonitorByNumberOrTheWholeDesktop) {
+  f.platform.windows.pointer = PointerPosition{1, 1};
+  Outcome second, all, missing;
+  start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::Index, 1}, .done = second.sink()});
+  start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::All, 0}, .done = all.sink()});
+  start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::Index, 2}, .done = missing.sink()});
+
+  ASSERT_TRUE(second.value && *second.value && all.value && *all.value);
+  auto one = decode_picture(read_file(**second.value));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(std::pair(one->width, one->height), std::pair(20u, 10u));
+  EXPECT_EQ(pixel_at(*one, 0, 0), (std::vector<uint8_t>{10, 10, 200, 255}));
+
+  // One picture as large as the desktop: each monitor at its place, black where none is.
+  auto desktop = decode_picture(read_file(**all.value));
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(std::pair(desktop->width, desktop->height), std::pair(60u, 30u));
+  EXPECT_EQ(pixel_at(*desktop, 39, 29), (std::vector<uint8_t>{200, 10, 10, 255}));
+  EXPECT_EQ(pixel_at(*desktop, 40, 0), (std::vector<uint8_t>{10, 10, 200, 255}));
+  EXPECT_EQ(pixel_at(*desktop, 59, 9), (std::vector<uint8_t>{10, 10, 200, 255}));
+  EXPECT_EQ(pixel_at(*desktop, 40, 10), (std::vector<uint8_t>{0, 0, 0, 255}));
+
+  ASSERT_TRUE(missing.value && !*missing.value);
+  EXPECT_EQ(missing.value->error(),
+            "Could not take the screenshot. There is no monitor 2; this desktop has monitors 0 to 1.");
+  EXPECT_EQ(files_in(folder).size(), 2u);
+}
+
+TEST_F(FullSave, ToANamedFileItNeverOverwritesAndTellsOnlyTheCaller) {
+  const fs::path taken = home.path / "taken.png";
+  std::ofstream(taken) << "mine";
+  Outcome over, fresh, jpeg;
+  start_full_save(f.app, FullSaveRequest{.path = taken.string(), .done = over.sink()});
+  start_full_save(f.app, FullSaveRequest{.path = (home.path / "new.png").string(), .done = fresh.sink()});
+  start_full_save(f.app, FullSaveRequest{.path = (home.path / "new.JPEG").string(), .done = jpeg.sink()});
+
+  ASSERT_TRUE(over.value && !*over.value);
+  EXPECT_EQ(over.value->error(), "Cannot save " + taken.string() + ": File exists");
+  EXPECT_EQ(read_file(taken), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  ASSERT_TRUE(fresh.value && *fresh.value);
+  EXPECT_EQ(**fresh.value, (home.path / "new.png").string());
+  auto png = decode_picture(read_file(home.path / "new.png"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(std::pair(png->width, png->height), std::pair(40u, 30u));
+  auto jpg = read_file(home.path / "new.JPEG");
+  ASSERT_GE(jpg.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(jpg.begin(), jpg.begin() + 3), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+  EXPECT_FALSE(fs::exists(folder)) << "the save folder is not touched";
+}
+
 TEST(WriteNewFile, TakesTheNextNameWhenTheFileAppearedMeanwhile) {
   TempDir dir;
   const fs::path taken = dir.path / "shot.png";

@@ -186,6 +186,23 @@ TEST_F(SaveSettings, APoisonedSettingsLockIsReportedWithTheNewShortcutsRegistere
   EXPECT_FALSE(fs::exists(file()));
 }
 
+// One bad value in the file costs only that field: the next change writes every other
+// customised value back as it was.
+TEST_F(SaveSettings, AChangeAfterAFileWithOneBadValueKeepsTheOtherCustomisedValues) {
+  fs::create_directories(file().parent_path());
+  std::ofstream(file()) << R"({"notifications": false, "keepSelection": true, "captureCursor": true,
+    "folder": "/media/usb/shots", "shotKey": "Ctrl+Alt+Shift+F12", "fullEnabled": false,
+    "format": "jpg", "quality": 256})";
+  start(load_settings(f_.platform.folders));
+  Settings change = current_settings(app().shared);  // what the Options page sends back
+  change.notifications = true;
+  ASSERT_TRUE(save_settings(app(), change));
+
+  Settings expected{true, true, true, "/media/usb/shots", true, "Ctrl+Alt+Shift+F12", false, "Shift+PrintScreen",
+                    "jpg", 90};
+  EXPECT_EQ(load_settings(f_.platform.folders), expected);
+}
+
 TEST_F(SaveSettings, AutostartFollowsTheSwitchAndPassesServiceErrorsOn) {
   start();
   ASSERT_TRUE(set_autostart(app(), true));

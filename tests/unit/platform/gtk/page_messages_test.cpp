@@ -37,5 +37,35 @@ TEST(PageMessages, PagesMaySendOnlyTheirOwnEvents) {
     EXPECT_FALSE(event_from_text(refused)) << refused;
 }
 
+std::string nested(const char* head, std::size_t depth, const char* tail) {
+  return head + std::string(depth, '[') + std::string(depth, ']') + tail;
+}
+
+// Deep values are refused while they are read, on every road that reads page text: a command
+// 150,000 levels deep is no command ("Malformed command call."), an event 60,000 deep is dropped.
+TEST(PageMessages, DeepTextIsRefusedWhileItIsRead) {
+  EXPECT_FALSE(command_from_text(nested(R"({"name":"remember_selection","args":{"selection":)", 150'000, "}}").c_str(),
+                                 "overlay-0"));
+  EXPECT_FALSE(command_from_text(nested(R"({"name":"x","args":)", 65, "}").c_str(), "main"));
+  EXPECT_TRUE(command_from_text(nested(R"({"name":"x","args":)", 63, "}").c_str(), "main"));
+
+  auto deep_event = event_from_text(nested(R"({"event":"claim","payload":)", 60'000, "}").c_str());
+  ASSERT_FALSE(deep_event);
+  EXPECT_EQ(deep_event.error(), "values nested deeper than 64 levels");
+  int delivered = 0;
+  ::testing::internal::CaptureStderr();
+  take_event(nested(R"({"event":"claim","payload":)", 60'000, "}").c_str(), [&](PageEvent&) { ++delivered; });
+  take_event(R"({"event":"claim","payload":"overlay-1"})", [&](PageEvent& e) { delivered += e.payload == "overlay-1"; });
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(said, "kelvo: a page event was dropped: values nested deeper than 64 levels\n");
+}
+
+TEST(PageMessages, TextThatIsNoUtf8StillMakesAJsonString) {
+  EXPECT_EQ(json_string_text("Command \xFF not found"), "\"Command \xEF\xBF\xBD not found\"");
+  EXPECT_EQ(answer_text(nlohmann::ordered_json{{"folder", "/home/\xE9t\xE9"}}),
+            "{\"folder\":\"/home/\xEF\xBF\xBDt\xEF\xBF\xBD\"}");
+}
+
 }  // namespace
 }  // namespace kelvo::gtk
