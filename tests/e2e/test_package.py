@@ -182,9 +182,10 @@ class InstalledPackage(KelvoTestCase):
     session_options = {"width": 640, "height": 400}
 
     def setUp(self):
-        super().setUp()
+        # Unmounted last, once the session has stopped the program running inside.
         self.root = ThrowAwayRoot()
         self.addCleanup(self.root.close)
+        super().setUp()
         # The session starts the installed program inside the throw-away root.
         wrapper = self.s.path("kelvo-in-root")
         with open(wrapper, "w") as f:
@@ -197,8 +198,7 @@ class InstalledPackage(KelvoTestCase):
         installed = self.root.run("dpkg", "--install", DEB, check=False)
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         self.assertIn("Status: install ok installed", self.root.run("dpkg", "--status", "kelvo").stdout)
-        if os.path.exists(os.path.join(SOURCE, "app", "command_line.cpp")):
-            self.assertEqual(self.root.run("/usr/bin/kelvo", "--version").stdout, f"kelvo {project_version()}\n")
+        self.assertEqual(self.root.run("/usr/bin/kelvo", "--version").stdout, f"kelvo {project_version()}\n")
 
         # Both pages load (their state calls take the installed web-process extension's road)
         # and Shift+Print saves the screen.
@@ -218,12 +218,16 @@ class InstalledPackage(KelvoTestCase):
         self.assertNotEqual(self.root.run("dpkg", "--status", "kelvo", check=False).returncode, 0)
         # What dpkg's triggers rewrote (the icon cache, the menu's cache) no longer names Kelvo,
         # and nothing else is left: no file, no folder.
-        written = self.root.written()
+        written = [p for p in self.root.written() if not p.startswith("/var/cache/man")]
         for path in written:
             if os.path.isfile(self.root.upper + path):
                 with open(self.root.upper + path, "rb") as f:
-                    self.assertNotIn(b"kelvo", f.read().lower(), path)
+                    self.assertFalse(b"kelvo" in f.read().lower(), f"{path} names Kelvo")
         self.assertEqual([p for p in written if not os.path.exists(p)], [], "left behind")
+        # The manual pages' index is man-db's: its trigger adds pages but leaves removing stale
+        # entries to its daily run. Once that has run, the index no longer knows Kelvo.
+        self.root.run("mandb", "--quiet")
+        self.assertNotEqual(self.root.run("whatis", "kelvo", check=False).returncode, 0)
         self.assertEqual(self.root.run("sh", "-c", "ls /var/lib/dpkg/info | grep -i kelvo", check=False).stdout, "")
         # The user's own picture stays.
         self.assertTrue(os.path.isfile(picture))
