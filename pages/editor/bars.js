@@ -1,43 +1,11 @@
-// The shape bar with its hint, the size label and the tool bar: built once from the tables
-// below, then shown, pressed and placed by update() after every change of the editor.
+// The shape bar and the tool bar, built once from the action table, then pressed and placed
+// after every change of the editor; the places of the bars, the panel and the size label.
 import { icon } from './icons.js';
-import { SWATCHES, WEIGHTS } from './prefs.js';
+import { ACTIONS } from './actions.js';
 
-const SHAPE_BUTTONS = [
-  { label: 'Rectangle', key: '1', shape: 'rect' },
-  { label: 'Ellipse', key: '2', shape: 'ellipse' },
-  { label: 'Free draw', key: '3', shape: 'free' },
-  { label: 'Points', key: '4', shape: 'points' },
-  { label: 'Full screen', key: '5', shape: 'full' },
-  { label: 'Window', key: '6', shape: 'window' },
-];
-
-export const HINTS = {
-  rect: 'Drag to mark an area. Click once for the whole screen.',
-  ellipse: 'Drag to mark an ellipse. Hold Shift for a circle.',
-  free: 'Draw around what you want to keep.',
-  points: 'Click point by point. Press Enter or click the first point to finish.',
-  full: 'Click the screen you want.',
-  window: 'Click the window you want.',
-};
-
-const TOOLS = [
-  { title: 'Move and resize', tool: 'move' },
-  { title: 'Pen', tool: 'pen' },
-  { title: 'Line', tool: 'line' },
-  { title: 'Arrow', tool: 'arrow' },
-  { title: 'Rectangle', tool: 'rect' },
-  { title: 'Ellipse', tool: 'ellipse' },
-  { title: 'Highlighter', tool: 'highlight' },
-  { title: 'Text', tool: 'text' },
-  { title: 'Cover private data', tool: 'cover' },
-];
-
-const ACTIONS = [
-  { title: 'Undo (Ctrl+Z)', act: 'undo' },
-  { title: 'Redo (Ctrl+Y)', act: 'redo' },
-  { title: 'Background', act: 'background' },
-];
+// Which action each bar button runs.
+const actionOf = new WeakMap();
+export const buttonAction = (b) => actionOf.get(b);
 
 function button({ title, label, data, iconName, word, className }) {
   const b = document.createElement('button');
@@ -74,18 +42,33 @@ function toolbarEl(name) {
   return bar;
 }
 
+// One action's button, with the looks its table entry asks for.
+function actionButton(action) {
+  const look = action.button;
+  const b = button({ title: look.title, label: look.label, data: look.data, iconName: look.icon, word: look.word, className: look.className });
+  if (look.keycap) {
+    const cap = document.createElement('span');
+    cap.className = 'keycap';
+    cap.textContent = look.keycap;
+    b.append(cap);
+  }
+  if (look.swatch) b.style.setProperty('--swatch', look.swatch);
+  if (look.dot) {
+    const dot = document.createElement('span');
+    dot.className = 'dot';
+    dot.style.width = dot.style.height = `${look.dot}px`;
+    b.append(dot);
+  }
+  actionOf.set(b, action);
+  return b;
+}
+
+const onBar = (bar) => ACTIONS.filter((a) => a.button?.bar === bar);
+
 export function buildShapeBar() {
   const bar = toolbarEl('Selection shape');
   bar.id = 'shapes';
-  for (const s of SHAPE_BUTTONS) {
-    const b = button({ data: { shape: s.shape }, label: s.label, className: 'labelled' });
-    const cap = document.createElement('span');
-    cap.className = 'keycap';
-    cap.textContent = s.key;
-    b.append(cap);
-    bar.append(b);
-  }
-  bar.append(button({ title: 'Close (Esc)', data: { act: 'close' }, iconName: 'close' }));
+  bar.append(...onBar('shapes').map(actionButton));
   return bar;
 }
 
@@ -102,28 +85,12 @@ function group(name, buttons) {
 export function buildToolBar() {
   const bar = toolbarEl('Editor');
   bar.id = 'tools';
-  const tools = TOOLS.map((t) => button({ title: t.title, data: { tool: t.tool }, iconName: t.tool }));
-  const swatches = SWATCHES.map((s) => {
-    const b = button({ title: s.title, data: { color: s.color }, className: 'swatch' });
-    b.style.setProperty('--swatch', s.color);
-    return b;
-  });
-  const weights = WEIGHTS.map((w, i) => {
-    const b = button({ title: w.title, data: { weight: String(i) }, className: 'weight' });
-    const dot = document.createElement('span');
-    dot.className = 'dot';
-    dot.style.width = dot.style.height = `${w.dot}px`;
-    b.append(dot);
-    return b;
-  });
-  const actions = ACTIONS.map((a) => button({ title: a.title, data: { act: a.act }, iconName: a.act }));
-  const output = [
-    button({ title: 'Copy (Ctrl+C)', data: { act: 'copy' }, iconName: 'copy', word: 'Copy', className: 'main' }),
-    button({ title: 'Save (Ctrl+S)', data: { act: 'save' }, iconName: 'save', word: 'Save' }),
-    button({ title: 'Close (Esc)', data: { act: 'close' }, iconName: 'close' }),
-  ];
-  const groups = { tools, colours: swatches, weights, history: actions, output };
-  Object.entries(groups).forEach(([name, buttons], i) => {
+  const groups = new Map();
+  for (const a of onBar('tools')) {
+    if (!groups.has(a.button.group)) groups.set(a.button.group, []);
+    groups.get(a.button.group).push(actionButton(a));
+  }
+  [...groups].forEach(([name, buttons], i) => {
     if (i > 0) bar.append(separator());
     bar.append(group(name, buttons));
   });
@@ -171,22 +138,18 @@ export function placeSizeLabel(b, unit, page, label, bar) {
   return { left, top };
 }
 
-function press(buttons, attr, value) {
-  for (const b of buttons) b.setAttribute('aria-pressed', String(b.dataset[attr] === value));
-}
-
-// Pressed and disabled states of both bars. `windowsError` says why windows cannot be picked
-// in this shot (empty when they can); the disabled "Window" button shows it as its tooltip.
-export function markStates(shapeBar, toolBar, v) {
-  press(shapeBar.querySelectorAll('[data-shape]'), 'shape', v.shape);
-  const windowButton = shapeBar.querySelector('[data-shape="window"]');
-  windowButton.disabled = !!v.windowsError;
-  if (v.windowsError) windowButton.title = v.windowsError;
+// Pressed and disabled states of both bars' buttons, from their actions. `windowsError` says why
+// windows cannot be picked in this shot (empty when they can); the disabled "Window" button
+// shows it as its tooltip.
+export function markStates(bars, ed) {
+  for (const bar of bars) {
+    for (const b of bar.querySelectorAll('button')) {
+      const a = actionOf.get(b);
+      if (a?.pressed) b.setAttribute('aria-pressed', String(a.pressed(ed)));
+      if (a?.enabled) b.disabled = !a.enabled(ed);
+    }
+  }
+  const windowButton = bars[0].querySelector('[data-shape="window"]');
+  if (ed.windowsError) windowButton.title = ed.windowsError;
   else windowButton.removeAttribute('title');
-  press(toolBar.querySelectorAll('[data-tool]'), 'tool', v.tool);
-  press(toolBar.querySelectorAll('[data-color]'), 'color', v.color);
-  press(toolBar.querySelectorAll('[data-weight]'), 'weight', String(v.weight));
-  toolBar.querySelector('[data-act="undo"]').disabled = !v.canUndo;
-  toolBar.querySelector('[data-act="redo"]').disabled = !v.canRedo;
-  toolBar.querySelector('[data-act="background"]').setAttribute('aria-pressed', String(!v.plain));
 }

@@ -2,17 +2,16 @@
 // flattening for JPEG. The same drawOp paints a mark on screen and into the finished picture,
 // so what the user sees inside the selection is what is copied or saved.
 //
-// A mark is {type, color, size, ...}: "pen" and "highlight" carry `points`; "line", "arrow",
-// "rect", "ellipse" and "cover" carry the drag's `a` and `b`; "text" carries `x`, `y` (left edge
-// and top of the first line) and `text`. Everything is in picture pixels.
-import { bounds, layout, normRect, round, trace, SIZES } from './core.js';
+// A mark is {type, color, size, ...} in picture pixels; its tool (tools/marks/) makes and draws it.
+import { bounds, layout, round, trace, SIZES } from './core.js';
+import { TEXT_FAMILY, textFont } from './font.js';
+import { drawMark } from './tools/marks/index.js';
 
 // Card colours; "none" has no entry and leaves the card transparent.
 export const BACKGROUNDS = Object.freeze({ carbon: '#171717', orange: '#F26A2E' });
 
-// The face of marks and of the signature; the editor's typing box uses the same one.
-export const TEXT_FAMILY = '"Segoe UI", system-ui, sans-serif';
-export const textFont = (px) => `600 ${px}px ${TEXT_FAMILY}`;
+// The face of marks and of the signature, and of the editor's typing box.
+export { TEXT_FAMILY, textFont } from './font.js';
 
 const SIGNATURE = 'maelwick';
 const DARK_TEXT = '#171717';
@@ -44,89 +43,9 @@ export function freeBuffer(buffer) {
   if (typeof buffer?.transfer === 'function' && !buffer.detached) buffer.transfer(0);
 }
 
-// One stroked path through the points. A single point gets a 0.1 px tail so that the round caps
-// leave a dot as wide as the line.
-function polyline(ctx, pts) {
-  ctx.beginPath();
-  ctx.moveTo(pts[0].x, pts[0].y);
-  for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].x, pts[i].y);
-  if (pts.length === 1) ctx.lineTo(pts[0].x + 0.1, pts[0].y);
-  ctx.stroke();
-}
-
-function arrow(ctx, a, b, size) {
-  const angle = Math.atan2(b.y - a.y, b.x - a.x);
-  const length = Math.hypot(b.x - a.x, b.y - a.y);
-  const head = Math.min(size * 4.5, length);
-  if (length > head) {
-    polyline(ctx, [a, { x: b.x - Math.cos(angle) * head * 0.8, y: b.y - Math.sin(angle) * head * 0.8 }]);
-  }
-  ctx.beginPath();
-  ctx.moveTo(b.x, b.y);
-  ctx.lineTo(b.x - Math.cos(angle - 0.48) * head, b.y - Math.sin(angle - 0.48) * head);
-  ctx.lineTo(b.x - Math.cos(angle + 0.48) * head, b.y - Math.sin(angle + 0.48) * head);
-  ctx.closePath();
-  ctx.fill();
-}
-
-function text(ctx, op) {
-  ctx.font = textFont(op.size);
-  ctx.textBaseline = 'top'; // y is the top of the em box
-  ctx.textAlign = 'left';
-  String(op.text).split('\n').forEach((line, i) => {
-    ctx.fillText(line, op.x, op.y + op.size * (i * 1.25 + 0.12));
-  });
-}
-
-// Draws one mark; the context's drawing state is left as it was found.
-export function drawOp(ctx, op) {
-  ctx.save();
-  try {
-    ctx.strokeStyle = op.color;
-    ctx.fillStyle = op.color;
-    ctx.lineWidth = op.size;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
-    switch (op.type) {
-      case 'pen':
-        polyline(ctx, op.points);
-        break;
-      case 'highlight':
-        // One path, so a stroke crossing itself does not get darker; two marks over each other do.
-        ctx.lineWidth = op.size * 5;
-        ctx.globalAlpha = 0.38;
-        polyline(ctx, op.points);
-        break;
-      case 'line':
-        polyline(ctx, [op.a, op.b]);
-        break;
-      case 'arrow':
-        arrow(ctx, op.a, op.b, op.size);
-        break;
-      case 'text':
-        text(ctx, op);
-        break;
-      case 'rect':
-      case 'ellipse':
-      case 'cover': {
-        const r = normRect(op.a, op.b); // snaps to whole pixels
-        if (op.type === 'cover') {
-          ctx.fillRect(r.x, r.y, r.w, r.h);
-        } else if (op.type === 'rect') {
-          ctx.strokeRect(r.x, r.y, r.w, r.h);
-        } else {
-          ctx.beginPath();
-          ctx.ellipse(r.x + r.w / 2, r.y + r.h / 2, r.w / 2, r.h / 2, 0, 0, Math.PI * 2);
-          ctx.stroke();
-        }
-        break;
-      }
-      default:
-        break; // an unknown mark draws nothing
-    }
-  } finally {
-    ctx.restore();
-  }
+// Draws one mark with its tool; `source` is the frozen picture, for tools that read it.
+export function drawOp(ctx, op, source = null) {
+  drawMark(ctx, op, source);
 }
 
 // The selection cut out of the W × H base picture (anything drawImage accepts), with the marks in
@@ -139,7 +58,7 @@ export function renderShot(base, selection, ops) {
   trace(ctx, selection);
   ctx.clip('evenodd'); // the same rule as `inside`: areas a free outline covers twice are outside
   ctx.drawImage(base, 0, 0);
-  for (const op of ops) drawOp(ctx, op);
+  for (const op of ops) drawOp(ctx, op, base);
   return surface;
 }
 

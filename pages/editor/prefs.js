@@ -1,7 +1,8 @@
 // Editor preferences kept in page storage, which every editor window shares and which
 // survives restarts. Each entry is a JSON value; anything unreadable falls back to its default.
+import { SHAPE_TOOLS } from './tools/selection/index.js';
 
-export const SHAPES = ['rect', 'ellipse', 'free', 'points', 'full', 'window'];
+export const SHAPES = SHAPE_TOOLS.map((t) => t.shape);
 
 export const SWATCHES = [
   { title: 'Orange', color: '#F26A2E' },

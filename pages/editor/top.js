@@ -1,8 +1,9 @@
 // Draws the top surface: the darkening, the marks clipped to the area, the outline, the
 // handles and the corners being clicked. All in picture pixels; widths scale with `unit`
-// so they look the same on every monitor.
+// so they look the same on every monitor. `source` is the frozen picture, for marks that read it.
 import { trace, handles } from './core.js';
 import { drawOp } from './draw.js';
+import points from './tools/selection/points.js';
 
 const ACCENT = '#F26A2E';
 const IVORY = '#F5F1EA';
@@ -25,8 +26,8 @@ export function drawTop(ctx, v) {
     ctx.save();
     trace(ctx, v.area);
     ctx.clip('evenodd');
-    for (const op of v.ops) drawOp(ctx, op);
-    if (v.liveOp) drawOp(ctx, v.liveOp);
+    for (const op of v.ops) drawOp(ctx, op, v.source);
+    if (v.liveOp) drawOp(ctx, v.liveOp, v.source);
     ctx.restore();
 
     trace(ctx, v.area);
@@ -50,23 +51,6 @@ export function drawTop(ctx, v) {
     ctx.fillRect(0, 0, W, H);
   }
 
-  if (v.corners.length) {
-    const end = v.pointer ?? v.corners[v.corners.length - 1];
-    ctx.beginPath();
-    ctx.moveTo(v.corners[0].x, v.corners[0].y);
-    for (const c of v.corners.slice(1)) ctx.lineTo(c.x, c.y);
-    ctx.lineTo(end.x, end.y);
-    ctx.lineWidth = 1.5 * unit;
-    ctx.strokeStyle = ACCENT;
-    ctx.lineJoin = 'round';
-    ctx.lineCap = 'round';
-    ctx.stroke();
-    ctx.fillStyle = IVORY;
-    for (const c of v.corners) {
-      ctx.beginPath();
-      ctx.arc(c.x, c.y, 4 * unit, 0, Math.PI * 2);
-      ctx.fill();
-    }
-  }
+  if (v.corners?.length) points.drawPending(ctx, v.corners, v.pointer, unit);
   ctx.restore();
 }

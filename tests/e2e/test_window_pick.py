@@ -75,6 +75,20 @@ class WindowPickTest(KelvoTestCase):
         self.assertNotEqual(rows[top // 2][left + INSIDE[0] // 2], (*COLOUR, 255))
         self.s.wait_no_window("Kelvo")
 
+    def test_the_window_command_opens_with_the_window_under_the_pointer_selected(self):
+        (fx, fy, fw, fh), _ = self.frame()
+        desktop = self.grab_screen("desktop.png")
+        self.s.run(["xdotool", "mousemove", str(fx + fw // 2), str(fy + fh // 2)])
+        result = self.s.command("window")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        self.s.key("ctrl+c")  # no click: the window is selected already
+        data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
+        width, height, rows = read_png(data)
+        self.assertEqual((width, height), (fw, fh))
+        for y in range(height):
+            self.assertEqual(rows[y], desktop[fy + y][fx:fx + fw], f"row {y}")
+
     def test_without_a_window_list_window_is_not_offered_and_the_shot_still_works(self):
         # As under a manager that does not follow the freedesktop hints: the list is gone.
         self.s.run(["xprop", "-root", "-remove", "_NET_CLIENT_LIST_STACKING"])

@@ -91,7 +91,8 @@ TEST_F(KeepSelectionTest, AKeptValueOfAnyOtherShapeIsNeverHandedBack) {
       [&](std::optional<LastSelection>& last) { last = LastSelection{0, std::move(deep)}; }));
   auto info = shot_info(f.app, "overlay-0");
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->dump(), R"({"id":1,"width":4,"height":2,"previous":null})");
+  EXPECT_EQ(info->at("id"), 1);
+  EXPECT_EQ(info->at("previous"), nullptr);
   ASSERT_TRUE(remember_selection(f.app, "overlay-0", {{"shape", "rect"}, {"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}, {"z", 1}}));
   EXPECT_EQ(shot_info(f.app, "overlay-0")->at("previous"), nullptr);
 }

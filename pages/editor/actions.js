@@ -1,0 +1,112 @@
+// Everything a user can ask of the editor, one entry per action: its keys, its button and what
+// it does. The bars are built from this table and key presses are looked up in it, so a key,
+// its button and its behaviour cannot drift apart.
+//
+// An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Escape", "1"); button ({bar, group, data,
+// title, label, icon, word, className, swatch, dot}) or none; run(ed); optional enabled(ed) and
+// pressed(ed) for the button's state. `ed` is the editor (editor.js).
+import { SHAPE_TOOLS } from './tools/selection/index.js';
+import { MARK_TOOLS } from './tools/marks/index.js';
+import { SWATCHES, WEIGHTS } from './prefs.js';
+import { plain } from './draw.js';
+
+const shapeActions = SHAPE_TOOLS.map((t, i) => ({
+  name: `shape:${t.shape}`,
+  keys: [String(i + 1)],
+  notInPanel: true, // digits typed in the background panel's fields are the fields' own
+  button: { bar: 'shapes', data: { shape: t.shape }, label: t.label, keycap: String(i + 1), className: 'labelled' },
+  run: (ed) => ed.pickShape(t.shape),
+  enabled: (ed) => !t.needsWindows || !!ed.windows,
+  pressed: (ed) => ed.shape === t.shape,
+}));
+
+const toolActions = MARK_TOOLS.map((t) => ({
+  name: `tool:${t.type}`,
+  button: { bar: 'tools', group: 'tools', data: { tool: t.type }, title: t.title, icon: t.type },
+  run: (ed) => ed.pickTool(t.type),
+  pressed: (ed) => ed.tool === t.type,
+}));
+
+const colourActions = SWATCHES.map((s) => ({
+  name: `colour:${s.color}`,
+  button: { bar: 'tools', group: 'colours', data: { color: s.color }, title: s.title, className: 'swatch', swatch: s.color },
+  run: (ed) => ed.pickColour(s.color),
+  pressed: (ed) => ed.color === s.color,
+}));
+
+const weightActions = WEIGHTS.map((w, i) => ({
+  name: `weight:${i}`,
+  button: { bar: 'tools', group: 'weights', data: { weight: String(i) }, title: w.title, className: 'weight', dot: w.dot },
+  run: (ed) => ed.pickWeight(i),
+  pressed: (ed) => ed.weight === i,
+}));
+
+const close = (ed) => ed.close();
+
+export const ACTIONS = [
+  ...shapeActions,
+  { name: 'close-shapes', button: { bar: 'shapes', data: { act: 'close' }, title: 'Close (Esc)', icon: 'close' }, run: close },
+  ...toolActions,
+  ...colourActions,
+  ...weightActions,
+  {
+    name: 'undo',
+    keys: ['Ctrl+Z'],
+    button: { bar: 'tools', group: 'history', data: { act: 'undo' }, title: 'Undo (Ctrl+Z)', icon: 'undo' },
+    run: (ed) => ed.undo(),
+    enabled: (ed) => ed.history.ops.length > 0,
+  },
+  {
+    name: 'redo',
+    keys: ['Ctrl+Y', 'Ctrl+Shift+Z'],
+    button: { bar: 'tools', group: 'history', data: { act: 'redo' }, title: 'Redo (Ctrl+Y)', icon: 'redo' },
+    run: (ed) => ed.redo(),
+    enabled: (ed) => ed.history.undone.length > 0,
+  },
+  {
+    name: 'background',
+    button: { bar: 'tools', group: 'history', data: { act: 'background' }, title: 'Background', icon: 'background' },
+    run: (ed) => ed.togglePanel(),
+    pressed: (ed) => !plain(ed.background),
+  },
+  {
+    name: 'copy',
+    keys: ['Ctrl+C'],
+    button: { bar: 'tools', group: 'output', data: { act: 'copy' }, title: 'Copy (Ctrl+C)', icon: 'copy', word: 'Copy', className: 'main' },
+    run: (ed) => ed.output('copy'),
+  },
+  {
+    name: 'save',
+    keys: ['Ctrl+S'],
+    button: { bar: 'tools', group: 'output', data: { act: 'save' }, title: 'Save (Ctrl+S)', icon: 'save', word: 'Save' },
+    run: (ed) => ed.output('save'),
+  },
+  { name: 'close', button: { bar: 'tools', group: 'output', data: { act: 'close' }, title: 'Close (Esc)', icon: 'close' }, run: close },
+  // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
+  { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },
+  { name: 'finish-points', keys: ['Enter'], run: (ed) => ed.finishPoints() },
+];
+
+function parse(spec) {
+  const parts = spec.split('+');
+  return { key: parts.pop().toLowerCase(), ctrl: parts.includes('Ctrl'), shift: parts.includes('Shift') };
+}
+
+// The action for a key press: one naming Shift exactly as pressed comes first; one that does not
+// name Shift takes the key with or without it.
+export function actionForKey(e) {
+  const key = e.key.toLowerCase();
+  let loose = null;
+  for (const a of ACTIONS) {
+    for (const k of (a.keys ?? []).map(parse)) {
+      if (k.key !== key) continue;
+      if (a.anyModifiers) return a;
+      if (k.ctrl !== e.ctrlKey) continue;
+      if (k.shift === e.shiftKey) return a;
+      if (!k.shift && !loose) loose = a;
+    }
+  }
+  return loose;
+}
+
+export const actionByName = (name) => ACTIONS.find((a) => a.name === name);

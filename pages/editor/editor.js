@@ -1,0 +1,362 @@
+// The editor's state and the only ways it changes. `mode` says what the user is doing:
+//
+//   off        no shot on this monitor
+//   choosing   a shot, no selection yet; the shape tool waits for a press (the points shape
+//              keeps its clicked corners, the window shape follows the pointer)
+//   selecting  a shape tool's drag is making the selection
+//   selected   a selection; the chosen marking tool waits for a press
+//   adjusting  the move tool's drag is moving or resizing the selection
+//   marking    a marking tool's drag is making a mark
+//   typing     the typing box is open for a text mark
+//
+// Beside the mode, `busy` (a picture is being sent; presses wait) and `panelOpen` (the
+// background panel shows while there is a selection) change on their own. Tools (tools/) turn
+// presses into drags and drags into outcomes; the transitions below apply those. Anything
+// outside the page's state (the other monitors' editors, storage, the typing box, the native
+// side) is reached through `io`.
+import { History, fits, inside, readWindows, windowAt } from './core.js';
+import { WEIGHTS } from './prefs.js';
+import { shapeTool } from './tools/selection/index.js';
+import { markTool } from './tools/marks/index.js';
+
+const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
+
+export class Editor {
+  // prefs: {shape, color, weight, background} as loaded; io: {pageWidth(), claim(), store(key,
+  // value), showBox(mark, screenSize), takeBox() → text, hideBox(), close(), output(kind),
+  // panelOpened(background)}.
+  constructor(prefs, io) {
+    this.io = io;
+    this.shape = prefs.shape;
+    this.chosenShape = prefs.shape; // the user's shape; a shot may open with another one
+    this.color = prefs.color;
+    this.weight = prefs.weight;
+    this.background = prefs.background;
+    this.shotId = null;
+    this.seq = 0; // bumped whenever the shot on show changes, so late answers can tell they are stale
+    this.W = 1;
+    this.H = 1;
+    this.format = { type: 'png', quality: 90 };
+    this.windows = null; // this monitor's windows as the shot froze them, topmost first; null: none to pick
+    this.windowsError = ''; // why there are none to pick
+    this.clear();
+  }
+
+  // Forgets everything about the shot's selection and marks.
+  clear() {
+    this.mode = this.shotId === null ? 'off' : 'choosing';
+    this.selection = null;
+    this.history = new History();
+    this.tool = 'move';
+    this.gesture = null; // the drag under way in "selecting", "adjusting" and "marking"
+    this.corners = [];
+    this.pointer = null;
+    this.hover = null; // the window under the pointer while "Window" waits for a click
+    this.busy = false;
+    this.typing = null; // the text mark being typed
+    this.panelOpen = false;
+    if (this.io) this.io.hideBox();
+  }
+
+  // ---- for tools ----
+
+  unit() {
+    return this.W / this.io.pageWidth();
+  }
+
+  near(a, b, screenPx) {
+    return Math.hypot(a.x - b.x, a.y - b.y) <= screenPx * this.unit();
+  }
+
+  fullRecord() {
+    return { shape: 'full', x: 0, y: 0, w: this.W, h: this.H };
+  }
+
+  // The selection while the move tool drags it.
+  adjust(selection) {
+    this.selection = selection;
+  }
+
+  // ---- what the view shows ----
+
+  // The area shown undarkened: the one being drawn, the selection, or the window under the pointer.
+  area() {
+    return this.gesture?.area?.() ?? this.selection ?? this.hover;
+  }
+
+  drawingArea() {
+    return this.mode === 'selecting';
+  }
+
+  liveMark() {
+    return this.mode === 'marking' ? this.gesture.op : null;
+  }
+
+  showsHandles() {
+    return this.mode === 'selected' && !!markTool(this.tool)?.showsHandles;
+  }
+
+  cursorAt(p) {
+    if (this.selection) {
+      const tool = markTool(this.tool);
+      if (tool.cursor) return typeof tool.cursor === 'function' ? tool.cursor(p, this) : tool.cursor;
+    }
+    return 'crosshair';
+  }
+
+  // ---- the shot ----
+
+  // A new shot is on: `info` as the native side gives it, `settings` the output format.
+  showShot(info, settings) {
+    this.clear();
+    const q = Number(settings?.quality);
+    this.format = {
+      type: settings?.format === 'jpg' ? 'jpg' : 'png',
+      quality: Number.isFinite(q) ? clamp(q, 0, 100) : 90,
+    };
+    this.W = info.width;
+    this.H = info.height;
+    // The shape is the user's again, unless it is "Window" and there are no windows this time,
+    // or the shot was asked to open with "Window" (which is not a choice).
+    this.windows = readWindows(info.windows, this.W, this.H);
+    this.windowsError = this.windows ? '' : String(info.windowsError || 'Windows cannot be picked here.');
+    this.shape = this.chosenShape;
+    if (this.shape === 'window' && !this.windows) this.shape = 'rect';
+    if (info.selectWindow && this.windows) {
+      this.shape = 'window';
+      const p = info.pointer;
+      const picked = p && typeof p === 'object' ? windowAt(this.windows, p) : null;
+      if (picked) {
+        this.select(picked);
+        this.io.claim();
+      }
+    } else if (fits(info.previous, this.W, this.H)) {
+      this.selection = info.previous;
+      this.mode = 'selected';
+    }
+  }
+
+  endShot() {
+    this.shotId = null;
+    this.seq++;
+    this.clear();
+    this.W = 1;
+    this.H = 1;
+  }
+
+  // Another monitor's editor took the selection.
+  claimedElsewhere() {
+    this.commitTyping();
+    this.selection = null;
+    this.corners = [];
+    this.gesture = null;
+    this.hover = null; // the pointer is over the window that claimed
+    this.panelOpen = false;
+    this.mode = 'choosing';
+  }
+
+  // ---- choosing ----
+
+  pickShape(shape) {
+    if (shape === 'window' && !this.windows) return;
+    this.commitTyping();
+    this.shape = this.chosenShape = shape;
+    this.io.store('shape', shape);
+    this.selection = null;
+    this.corners = [];
+    this.tool = 'move';
+    this.panelOpen = false;
+    this.mode = 'choosing';
+    if (shapeTool(shape).selectsAtOnce) {
+      this.select(shapeTool(shape).press(null, this).select);
+      this.io.claim();
+    }
+    this.hover = null;
+    this.followHover(this.pointer);
+  }
+
+  // Makes `selection` (null: none) the selection; clicked corners are done with once there is one.
+  select(selection) {
+    this.selection = selection;
+    this.mode = selection ? 'selected' : 'choosing';
+    if (selection) this.corners = [];
+  }
+
+  // A press with no selection: the other editors drop theirs, and the shape tool starts its drag
+  // or answers at once.
+  startSelection(p) {
+    this.selection = null;
+    this.tool = 'move';
+    this.panelOpen = false;
+    this.io.claim();
+    this.hover = null;
+    this.mode = 'choosing';
+    this.apply(shapeTool(this.shape).press(p, this), 'selecting');
+  }
+
+  finishPoints() {
+    if (this.mode !== 'choosing' || !this.corners.length) return;
+    const done = shapeTool('points').finish(this);
+    if (done) this.select(done.select);
+  }
+
+  // While "Window" waits for a click, the window under the pointer is shown as the area.
+  // True when that changed and the page has to be drawn again.
+  followHover(p) {
+    const tool = shapeTool(this.shape);
+    const h = this.mode === 'choosing' && tool.hover ? tool.hover(p, this) : null;
+    const same = sameBox(h, this.hover);
+    this.hover = h;
+    return !same;
+  }
+
+  // ---- pointer ----
+
+  // A press at p; returns the drag it started, if any, so the caller can tie it to the pointer.
+  press(p) {
+    if (!this.selection) {
+      this.startSelection(p);
+    } else {
+      const tool = markTool(this.tool);
+      // Only the move tool acts outside the selection.
+      if (!tool.anywhere && !inside(this.selection, p)) return null;
+      const outcome = tool.press(p, this);
+      if (outcome?.reselect) this.startSelection(p);
+      else this.apply(outcome, this.tool === 'move' ? 'adjusting' : 'marking');
+    }
+    return this.gesture;
+  }
+
+  // The pointer moved to p: the drag follows, or the hover and cursor do. True when the page
+  // has to be drawn again.
+  pointerAt(p, e) {
+    this.pointer = p;
+    if (this.gesture) {
+      this.gesture.move(p, e);
+      return true;
+    }
+    return this.followHover(p) || this.corners.length > 0;
+  }
+
+  endDrag() {
+    const g = this.gesture;
+    if (!g) return;
+    this.gesture = null;
+    this.mode = this.selection ? 'selected' : 'choosing';
+    this.apply(g.end());
+  }
+
+  // True when the page has to be drawn again.
+  pointerLeft() {
+    return this.followHover(null);
+  }
+
+  // Applies what a tool answered: a drag to follow (entering `dragMode`), a selection, a mark.
+  apply(outcome, dragMode) {
+    if (!outcome) return;
+    if (typeof outcome.move === 'function') {
+      this.gesture = outcome;
+      this.mode = dragMode;
+      return;
+    }
+    if ('select' in outcome) this.select(outcome.select);
+    if (outcome.mark) this.history.add(outcome.mark);
+  }
+
+  // ---- marks ----
+
+  pickTool(type) {
+    this.commitTyping();
+    this.tool = type;
+  }
+
+  pickColour(color) {
+    this.commitTyping();
+    this.color = color;
+    this.io.store('color', color);
+  }
+
+  pickWeight(i) {
+    this.commitTyping();
+    this.weight = i;
+    this.io.store('weight', i);
+  }
+
+  undo() {
+    this.commitTyping();
+    this.history.undo();
+  }
+
+  redo() {
+    this.commitTyping();
+    this.history.redo();
+  }
+
+  // ---- typing ----
+
+  openTyping(p) {
+    const size = WEIGHTS[this.weight].text;
+    this.typing = { type: 'text', color: this.color, size: size * this.unit(), x: p.x, y: p.y };
+    this.mode = 'typing';
+    this.io.showBox(this.typing, size);
+  }
+
+  // Adds the typed text as a mark; a text of only white space adds nothing. True when a mark
+  // was added, which the caller then has to draw.
+  commitTyping() {
+    if (!this.typing) return false;
+    const op = this.typing;
+    this.typing = null;
+    this.mode = 'selected';
+    const text = this.io.takeBox().replace(/\s+$/, '');
+    if (!text) return false;
+    this.history.add({ ...op, text });
+    return true;
+  }
+
+  dropTyping() {
+    if (this.typing) this.mode = 'selected';
+    this.typing = null;
+    this.io.hideBox();
+  }
+
+  // ---- panel, output, leaving ----
+
+  // Opens or shuts the background panel; the page fills its fields as it opens.
+  togglePanel() {
+    this.commitTyping();
+    this.panelOpen = !this.panelOpen;
+    if (this.panelOpen) this.io.panelOpened(this.background);
+  }
+
+  // Escape: shuts the panel, else drops the clicked corners, else closes the editor.
+  back() {
+    if (this.panelOpen) this.panelOpen = false;
+    else if (this.corners.length) this.corners = [];
+    else this.close();
+  }
+
+  close() {
+    this.io.close();
+  }
+
+  // Makes the finished picture and sends it: "copy" or "save". The page does the work between
+  // startOutput and endOutput.
+  output(kind) {
+    return this.io.output(kind);
+  }
+
+  // Output needs a selection; without one it is the whole screen. False when it cannot start.
+  startOutput() {
+    if (this.busy || this.shotId === null) return false;
+    this.commitTyping();
+    if (!this.selection) this.select(this.fullRecord()); // the other editors keep theirs
+    this.busy = true;
+    return true;
+  }
+
+  endOutput() {
+    this.busy = false;
+  }
+}

@@ -1,0 +1,13 @@
+// Cover: a solid box over private data. It hides what is under it in the finished picture too.
+import { normRect } from '../../core.js';
+import { spanDrag } from './strokes.js';
+
+export default {
+  type: 'cover',
+  title: 'Cover private data',
+  press: (p, ed) => spanDrag('cover', p, ed),
+  draw(ctx, op) {
+    const r = normRect(op.a, op.b);
+    ctx.fillRect(r.x, r.y, r.w, r.h);
+  },
+};

@@ -1,0 +1,13 @@
+// Rectangle mark: an outlined box, snapped to whole pixels.
+import { normRect } from '../../core.js';
+import { spanDrag } from './strokes.js';
+
+export default {
+  type: 'rect',
+  title: 'Rectangle',
+  press: (p, ed) => spanDrag('rect', p, ed),
+  draw(ctx, op) {
+    const r = normRect(op.a, op.b);
+    ctx.strokeRect(r.x, r.y, r.w, r.h);
+  },
+};

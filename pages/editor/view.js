@@ -1,0 +1,96 @@
+// Shows the editor's state: the top surface, the bars, the hint, the size label and the panel.
+// Reads the state and never changes it.
+import { bounds, usable } from './core.js';
+import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js';
+import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
+import { drawTop } from './top.js';
+import { shapeTool } from './tools/selection/index.js';
+
+export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
+  const page = () => ({ width: window.innerWidth, height: window.innerHeight });
+
+  function redraw() {
+    if (ed.shotId === null) {
+      for (const el of [shapeBar, hint, sizeLabel, toolBar, panel]) el.hidden = true;
+      return;
+    }
+    drawTop(top.getContext('2d'), {
+      W: ed.W,
+      H: ed.H,
+      unit: ed.unit(),
+      area: ed.area(),
+      ops: ed.history.ops,
+      liveOp: ed.liveMark(),
+      selection: ed.selection,
+      showHandles: ed.showsHandles(),
+      corners: ed.corners,
+      pointer: ed.pointer,
+      source: base,
+    });
+    updateBars();
+  }
+
+  function updateBars() {
+    const dragging = !!ed.gesture;
+    const drawing = ed.drawingArea();
+    const pg = page();
+    shapeBar.hidden = dragging;
+    // The hint goes below the shape bar's real height, which changes only when it is refitted.
+    if (fitBar(shapeBar, SHAPE_STEPS, pg.width - 16)) {
+      hint.style.top = `${Math.max(74, shapeBar.getBoundingClientRect().bottom + 10)}px`;
+    }
+    hint.hidden = !!ed.selection || dragging;
+    hint.textContent = shapeTool(ed.shape).hint;
+    markStates([shapeBar, toolBar], ed);
+
+    const k = ed.unit();
+    const area = ed.area();
+    sizeLabel.hidden = !area;
+    // A resize that has made the area too small keeps the label's last text and place.
+    const labelled = area && (usable(area) || drawing) ? bounds(area) : null;
+    if (labelled) sizeLabel.textContent = `${labelled.w} × ${labelled.h}`;
+
+    if (!ed.selection || drawing) {
+      toolBar.hidden = true;
+      panel.hidden = true;
+      if (labelled) moveSizeLabel(labelled, k, pg, null);
+      return;
+    }
+    toolBar.hidden = false;
+    fitBar(toolBar, TOOL_STEPS, pg.width - 16);
+    const r = toolBar.getBoundingClientRect();
+    const bar = { width: r.width, height: r.height };
+    const place = placeToolbar(bounds(ed.selection), k, pg, bar);
+    let barTop = place.top;
+    panel.hidden = !ed.panelOpen;
+    if (ed.panelOpen) {
+      panel.style.maxHeight = `${pg.height - bar.height - 24}px`;
+      const pr = panel.getBoundingClientRect();
+      const pp = placePanel({ ...bar, x: place.x, top: place.top }, pg, { width: pr.width, height: pr.height });
+      barTop = pp.barTop;
+      panel.style.left = `${pp.left}px`;
+      panel.style.top = `${pp.top}px`;
+    }
+    toolBar.style.left = `${place.left}px`;
+    toolBar.style.top = `${barTop}px`;
+    if (labelled) moveSizeLabel(labelled, k, pg, { ...bar, left: place.left, top: barTop });
+  }
+
+  function moveSizeLabel(b, k, pg, bar) {
+    const r = sizeLabel.getBoundingClientRect();
+    const at = placeSizeLabel(b, k, pg, { width: r.width, height: r.height }, bar);
+    sizeLabel.style.left = `${at.left}px`;
+    sizeLabel.style.top = `${at.top}px`;
+  }
+
+  function refreshPreview() {
+    if (!ed.panelOpen || !ed.selection) return;
+    try {
+      drawPreview(base, ed.selection, ed.history.ops, ed.background);
+    } catch (e) {
+      console.error('preview failed', e);
+    }
+  }
+
+  return { redraw, refreshPreview };
+}
