@@ -39,6 +39,7 @@
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_screen_capture.h"
 #include "platform/x11/x11_window_list.h"
+#include "platform/xdg/current_desktop.h"
 #include "platform/xdg/xdg_autostart.h"
 #include "settings/settings_file.h"
 
@@ -169,6 +170,7 @@ struct Program {
     Settings start = load_settings(folders);
     app = std::make_unique<App>(start, services());
     App& a = *app;
+    a.desktop = desktop_family(g_getenv("XDG_CURRENT_DESKTOP"));
     // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
     // is kept in the shared state; nothing to do with it here.
     route_hotkeys(a);

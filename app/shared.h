@@ -63,6 +63,9 @@ struct App {
   App(Settings start, Services s) : shared(std::move(start)), services(s) {}
   Shared shared;
   Services services;
+  // The session's desktop, "gnome", "kde", "xfce" or "other" (platform/xdg/current_desktop.h):
+  // the app page names where that desktop keeps the screenshot key.
+  std::string desktop = "other";
 };
 
 }  // namespace kelvo

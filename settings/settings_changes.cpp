@@ -12,7 +12,7 @@ namespace kelvo {
 namespace {
 
 std::string cannot_be_used(const std::string& text) {
-  return text + " cannot be used. Use Ctrl, Alt or Win with a key, or Print Screen.";
+  return text + " cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen.";
 }
 
 bool acceptable(const std::string& text) { return shortcut_usable(text) && parse_shortcut(text).has_value(); }

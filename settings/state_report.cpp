@@ -32,6 +32,7 @@ Result<nlohmann::ordered_json> state_report(App& app) {
   report["fullOk"] = ok->second;
   report["version"] = kProgramVersion;
   report["folder"] = *folder;
+  report["desktop"] = app.desktop;
   return report;
 }
 

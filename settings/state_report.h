@@ -1,5 +1,5 @@
 #pragma once
-// What the pages read about settings, shortcuts, start with the session and the version.
+// What the pages read about settings, shortcuts, start with the session, the version and the desktop.
 #include <nlohmann/json.hpp>
 
 #include "app/result.h"
@@ -12,7 +12,7 @@ inline constexpr const char* kProgramVersion = KELVO_VERSION;
 // The settings record as JSON, fields in the file's order.
 nlohmann::ordered_json settings_json(const Settings& settings);
 
-// The report, in this order: settings, autostart, shotOk, fullOk, version, folder. Fails
+// The report, in this order: settings, autostart, shotOk, fullOk, version, folder, desktop. Fails
 // with the poisoned-lock text when the shortcut record is damaged, or with the save folder's
 // error when that cannot be resolved.
 Result<nlohmann::ordered_json> state_report(App& app);

@@ -10,6 +10,16 @@ export function warningText(report) {
   return `${taken.join(' and ')} is used by another app. Pick another one in Options, Hotkeys.`;
 }
 
+// The Hotkeys tab's Print Screen line: where the user's desktop keeps its own screenshot key,
+// which holds Print Screen until it is given another key there.
+const PRINT_HINTS = {
+  gnome: 'To use Print Screen, first remove it from GNOME\'s own screenshot shortcuts in Settings, Keyboard, View and Customise Shortcuts, Screenshots.',
+  kde: 'To use Print Screen, first remove it from KDE\'s own screenshot shortcuts in System Settings, Shortcuts.',
+  xfce: 'To use Print Screen, first remove it from Xfce\'s own screenshot shortcut in Settings, Keyboard, Application Shortcuts.',
+  other: 'To use Print Screen, first remove it from your desktop\'s own screenshot shortcut in its keyboard settings.',
+};
+export const printHint = (desktop) => PRINT_HINTS[Object.hasOwn(PRINT_HINTS, desktop) ? desktop : 'other'];
+
 function paintKeysLine(report) {
   const line = document.getElementById('keys-line');
   const { shotEnabled, shotKey } = report.settings;
@@ -49,6 +59,7 @@ export function paint(report) {
     document.getElementById('quality-value').textContent = quality.value;
   }
   quality.disabled = settings.format !== 'jpg';
+  document.getElementById('print-hint').textContent = printHint(report.desktop);
   paintKeysLine(report);
   paintWarning(report);
 }

@@ -100,6 +100,14 @@ class StartPage(KelvoTestCase):
         advance = (widths["Ctrl+Alt+Shift+F12"] - widths["Alt+Shift+X"]) / 7
         self.assertTrue(6 <= advance <= 9, widths)
 
+    def test_the_state_report_names_the_sessions_desktop(self):
+        # The Hotkeys tab's Print Screen line follows it (the page tests check each text).
+        for variable, desktop in [("ubuntu:GNOME", "gnome"), ("KDE", "kde"), (None, "other")]:
+            self.s.start_kelvo("--hidden", env={"XDG_CURRENT_DESKTOP": variable} if variable else None)
+            self.s.wait_ready()
+            self.assertIn(f'"desktop":"{desktop}"', self.s.answers("get_state")[0], variable)
+            self.s.stop_kelvo()
+
 
 def press_on_start_page(session, window, *keys):
     """Keys from the top of the start page: Tab reaches "Take a screenshot", "Options",

@@ -22,6 +22,12 @@ class InstallTest(unittest.TestCase):
                 entry = f.read()
             self.assertIn("Name=Kelvo\n", entry)
             self.assertIn("Icon=com.maelwick.kelvo\n", entry)
+            # The entry names the program where this install put it, whatever prefix the
+            # build was configured with.
+            self.assertIn(f"Exec={binary}\n", entry)
+            metainfo = os.path.join(prefix, "share", "metainfo", "com.maelwick.kelvo.metainfo.xml")
+            result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             icon = os.path.join(prefix, "share", "icons", "hicolor", "192x192", "apps", "com.maelwick.kelvo.png")
             self.assertTrue(os.path.isfile(icon))
             # The manual page and the bash completion, written from the program's own option table.

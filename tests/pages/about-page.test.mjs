@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { controls, tabStops } from './lib/accessibility.mjs';
 import { openPage, useBrowser } from './lib/browser.mjs';
 
 let server, browser;
@@ -45,5 +46,15 @@ test('OK and Escape hide the window, also while a link has focus', async () => {
   await page.keyboard.press('Escape');
   const names = (await calls(page)).map(([n]) => n);
   assert.deepEqual(names.filter((n) => n !== 'get_state'), ['hide_window', 'hide_window', 'hide_window']);
+  await page.context().close();
+});
+
+test('every control has an English name in the accessibility tree and a focus ring', async () => {
+  const page = await open();
+  await page.waitForFunction(() => document.getElementById('version').textContent !== '');
+  assert.deepEqual(await controls(page),
+    [['button', 'Terms of use', ''], ['button', 'maelwick.example', ''], ['button', 'OK', '']]);
+  const stops = await tabStops(page);
+  assert.deepEqual(stops.map((s) => [s.key, s.ring]), [['terms', true], ['site', true], ['ok', true]]);
   await page.context().close();
 });

@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { controls, tabStops } from './lib/accessibility.mjs';
 import { openPage, useBrowser } from './lib/browser.mjs';
 
 let server, browser;
@@ -159,7 +160,7 @@ test('a refused change shows the native text unchanged and puts the stored value
 test('the autostart box calls set_autostart and then shows the real state', async () => {
   const page = await open(report(), { set_autostart: { error: 'Cannot write the autostart entry: Read-only file system' } });
   await options(page, 'General');
-  await page.getByLabel('Start Kelvo with Windows').click();
+  await page.getByLabel('Start Kelvo when I log in').click();
   await settle(page);
   assert.deepEqual(await callsOf(page, 'set_autostart'), [{ on: true }]);
   assert.deepEqual(await status(page), { text: 'Cannot write the autostart entry: Read-only file system', failure: true });
@@ -171,7 +172,7 @@ test('the autostart box calls set_autostart and then shows the real state', asyn
     const old = window.__answers.get_state;
     window.__answers.get_state = () => ({ ...old(), autostart: true });
   });
-  await page.getByLabel('Start Kelvo with Windows').check();
+  await page.getByLabel('Start Kelvo when I log in').check();
   await settle(page);
   assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
   assert.equal(await page.isChecked('#autostart'), true);
@@ -375,5 +376,58 @@ test('start page buttons and folder actions; their failures go to the status lin
   assert.deepEqual(await status(page), { text: 'Cannot create /mnt/gone/Kelvo: Permission denied', failure: true });
   assert.deepEqual((await names(page)).filter((n) => n !== 'get_state'),
     ['take_shot', 'show_about', 'open_link', 'pick_folder', 'open_folder']);
+  await close(page);
+});
+
+test('the Print Screen line names what holds the key on the reported desktop', async () => {
+  const cases = [
+    ['gnome', "To use Print Screen, first remove it from GNOME's own screenshot shortcuts in Settings, Keyboard, View and Customise Shortcuts, Screenshots."],
+    ['kde', "To use Print Screen, first remove it from KDE's own screenshot shortcuts in System Settings, Shortcuts."],
+    ['xfce', "To use Print Screen, first remove it from Xfce's own screenshot shortcut in Settings, Keyboard, Application Shortcuts."],
+    ['other', "To use Print Screen, first remove it from your desktop's own screenshot shortcut in its keyboard settings."],
+    [undefined, "To use Print Screen, first remove it from your desktop's own screenshot shortcut in its keyboard settings."],
+    ['toString', "To use Print Screen, first remove it from your desktop's own screenshot shortcut in its keyboard settings."],
+  ];
+  const page = await open();
+  await options(page, 'Hotkeys');
+  for (const [desktop, text] of cases) {
+    await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'options'); }, report({ desktop }));
+    await settle(page);
+    assert.equal(await page.textContent('#print-hint'), text, String(desktop));
+  }
+  assert.equal(await page.isVisible('#print-hint'), true);
+  await close(page);
+});
+
+test('every control of each view has an English name in the accessibility tree and a focus ring', async () => {
+  const page = await open(report({ settings: { format: 'jpg' } }));
+  const recordHint = 'Click a field and press the new keys. Press Esc to cancel.';
+  const views = [
+    ['start page', async () => {}, [
+      ['button', 'Take a screenshot', ''], ['button', 'Options', ''], ['button', 'About', ''], ['button', 'Help', '']]],
+    ['General', () => options(page, 'General'), [
+      ['button', 'Back', ''], ['tab', 'General', ''], ['tab', 'Hotkeys', ''], ['tab', 'Formats', ''],
+      ['checkbox', 'Show a notification after copy and save', ''], ['checkbox', 'Keep the selected area position', ''],
+      ['checkbox', 'Capture the cursor on a screenshot', ''], ['checkbox', 'Start Kelvo when I log in', ''],
+      ['button', 'Change folder', ''], ['button', 'Open folder', '']]],
+    ['Hotkeys', () => page.getByRole('tab', { name: 'Hotkeys' }).click(), [
+      ['button', 'Back', ''], ['tab', 'General', ''], ['tab', 'Hotkeys', ''], ['tab', 'Formats', ''],
+      ['checkbox', 'Screenshot', ''], ['textbox', 'Screenshot shortcut', recordHint],
+      ['checkbox', 'Save full screen at once', ''], ['textbox', 'Full screen shortcut', recordHint]]],
+    ['Formats', () => page.getByRole('tab', { name: 'Formats' }).click(), [
+      ['button', 'Back', ''], ['tab', 'General', ''], ['tab', 'Hotkeys', ''], ['tab', 'Formats', ''],
+      ['combobox', 'Save pictures as', ''], ['slider', 'JPG quality', '']]],
+  ];
+  for (const [view, show, expected] of views) {
+    await show();
+    await settle(page);
+    assert.deepEqual(await controls(page), expected, view);
+    // Every control is a Tab stop (the tabs are one stop: arrows move between them), and each
+    // stop shows the ring. Tabbing through a shortcut field records nothing.
+    const stops = await tabStops(page);
+    assert.equal(stops.length, expected.length - (expected.some(([role]) => role === 'tab') ? 2 : 0), view);
+    assert.deepEqual(stops.filter((s) => !s.ring), [], `${view}: stops without a ring`);
+  }
+  assert.deepEqual(await callsOf(page, 'save_settings'), []);
   await close(page);
 });

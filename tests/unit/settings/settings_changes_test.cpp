@@ -85,7 +85,7 @@ TEST_F(SaveSettings, RefusesUnusableSwitchedOnShortcutsBeforeChangingAnything) {
     std::string full;
     std::string error;  // empty: accepted
   };
-  const std::string tail = " cannot be used. Use Ctrl, Alt or Win with a key, or Print Screen.";
+  const std::string tail = " cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen.";
   for (const auto& c : std::initializer_list<Case>{
            {true, "Shift+A", true, "Shift+PrintScreen", "Shift+A" + tail},
            {false, "Shift+A", true, "Shift+PrintScreen", ""},           // off: not looked at
