@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelvo {
@@ -24,6 +25,14 @@ struct ScreenPicture {
   int32_t y = 0;
   uint32_t width = 0;
   uint32_t height = 0;
+};
+
+// One monitor as a capture back-end hands it over: its picture (placed in physical desktop
+// pixels), the monitor's scale factor and the name the display server gives it.
+struct MonitorPicture {
+  ScreenPicture picture;
+  float scale = 1;
+  std::string name;
 };
 
 }  // namespace kelvo
