@@ -1,3 +1,4 @@
 // The face of text marks and of the signature; the editor's typing box uses the same one.
-export const TEXT_FAMILY = '"Segoe UI", system-ui, sans-serif';
+// system-ui is the desktop's own interface font (fontconfig picks it), so marks read like the rest of it.
+export const TEXT_FAMILY = 'system-ui, sans-serif';
 export const textFont = (px) => `600 ${px}px ${TEXT_FAMILY}`;

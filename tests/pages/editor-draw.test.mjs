@@ -117,7 +117,7 @@ test('text lines are placed at y + size × (i × 1.25 + 0.12) from the top of th
     });
     return { font: textFont(24), exact: same(s, reference(2.88, 32.88)), unshifted: same(s, reference(0, 30)) };
   });
-  assert.equal(r.font, '600 24px "Segoe UI", system-ui, sans-serif');
+  assert.equal(r.font, '600 24px system-ui, sans-serif');
   assert.equal(r.exact, true, 'lines at y + 2.88 and y + 32.88');
   assert.equal(r.unshifted, false);
 });
