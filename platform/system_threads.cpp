@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 namespace kelvo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gdk/gdkx.h>
 
-#include "app/body_limit.h"
+#include "base/body_limit.h"
 #include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/image.h"
 
 namespace kelvo::gtk {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 namespace kelvo {
 namespace {

@@ -11,10 +11,11 @@
 
 #include "app/body_limit.h"
 #include "app/cli_requests.h"
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 #include "app/command_line.h"
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 #include "app/dispatcher.h"
+#include "app/start/run.h"
 #include "app/startup.h"
 #include "app/tray_menu.h"
 #include "app/window_commands.h"
