@@ -37,6 +37,7 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 #include "platform/system_threads.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_screen_capture.h"
 #include "platform/x11/x11_window_list.h"
@@ -96,6 +97,7 @@ struct Program {
   std::unique_ptr<XdgAutostart> autostart;
   std::unique_ptr<X11HotkeyService> hotkeys;
   X11ScreenCapture screens;
+  X11Display display;
   X11WindowList window_list;
   std::unique_ptr<gtk::GtkCountdown> countdown;
   std::unique_ptr<App> app;
@@ -116,6 +118,7 @@ struct Program {
     s.clock = &clock;
     s.threads = &threads;
     s.window_list = &window_list;
+    s.display = &display;
     s.countdown = countdown.get();
     return s;
   }

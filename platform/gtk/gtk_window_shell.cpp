@@ -362,18 +362,6 @@ Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
   return create_window(editor_window_spec(index));
 }
 
-Result<std::size_t> GtkWindowShell::monitor_count() {
-  return run_on_main([]() -> Result<std::size_t> {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return fail("There is no display.");
-    return std::size_t(gdk_display_get_n_monitors(display));
-  });
-}
-
-Result<PointerPosition> GtkWindowShell::pointer_position() {
-  return run_on_main([]() -> Result<PointerPosition> { return physical_pointer(); });
-}
-
 void GtkWindowShell::emit_on_main(const std::string& event, const nlohmann::json& payload) {
   std::string script = "window.__kelvoDispatch && window.__kelvoDispatch(" + js_string(event) + ", " +
                        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
