@@ -153,6 +153,9 @@ class Threads {
   virtual void spawn(std::function<void()> work) = 0;
   virtual void run_task(std::function<void()> work) = 0;
   virtual void sleep_ms(uint64_t ms) = 0;
+  // For the program's end: no work starts any more (queued tasks are dropped) and the work
+  // under way gets up to `patience` to finish. False when some is still running then.
+  virtual bool stop(std::chrono::milliseconds patience) = 0;
 };
 
 struct Services {

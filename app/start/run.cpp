@@ -9,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/app_end.h"
 #include "app/body_limit.h"
 #include "app/cli_requests.h"
 #include "base/hand_over.h"
@@ -79,7 +80,8 @@ Responder traced(const CommandCall& call, Responder respond) {
   };
 }
 
-// Everything the running program owns; lives until run() returns.
+// Everything the running program owns; lives until run() returns. Ends with shut_down(): the
+// services are declared first and so are destroyed last, after everything that reaches them.
 struct Program {
   std::vector<std::string> args;
   GtkApplication* application = nullptr;
@@ -103,6 +105,24 @@ struct Program {
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
   bool activated = false;
+
+  ~Program() { (void)shut_down(); }
+
+  // Stops every thread that reaches the App or a service (stop_app_work), then destroys what
+  // reaches the App: the command line's and the tray's handlers, then the App itself; the
+  // services go last, with the Program. False when work still runs: the App is then kept.
+  bool shut_down() {
+    if (!app) return true;
+    if (!stop_app_work(*app, std::chrono::seconds(1))) {
+      (void)app.release();  // deliberately kept for the work that still holds it
+      return false;
+    }
+    command_line.reset();
+    local_instance.reset();
+    tray.reset();
+    app.reset();
+    return true;
+  }
 
   Services services() {
     Services s;
@@ -316,6 +336,12 @@ int run(int argc, char** argv) {
   char* app_argv[] = {argv[0], nullptr};
   int status = g_application_run(G_APPLICATION(program.application), 1, app_argv);
   if (program.windows) status = program.windows->exit_status();
+  if (!program.shut_down()) {
+    // Work still runs (waiting on the ended loop, as a rule) and may reach any service: the
+    // process ends here, before anything it uses is destroyed.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

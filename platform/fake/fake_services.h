@@ -373,6 +373,11 @@ class FakeThreads : public Threads {
     spawned.clear();
     for (auto& w : work) w();
   }
+  bool stopped = false;
+  bool stop(std::chrono::milliseconds) override {
+    stopped = true;
+    return true;
+  }
 };
 
 }  // namespace kelvo
