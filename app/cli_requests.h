@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/cli_request.h"
-#include "app/hand_over.h"
+#include "base/cli_request.h"
+#include "base/hand_over.h"
 #include "app/shared.h"
 
 namespace kelvo {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_request.h"
+#include "base/cli_request.h"
 
 namespace kelvo {
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <memory>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 #include "app/editor_label.h"
-#include "app/json_shape.h"
-#include "app/utf8_text.h"
+#include "base/json_shape.h"
+#include "base/utf8_text.h"
 #include "capture/selection_record.h"
 #include "settings/settings_file.h"
 

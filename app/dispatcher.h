@@ -1,7 +1,7 @@
 #pragma once
 // The single entry for page calls. The transport (platform/gtk) builds a CommandCall and
 // hands a Responder; the dispatcher answers it exactly once, possibly from a worker thread.
-#include "app/command.h"
+#include "base/command.h"
 #include "app/command_table.h"
 #include "app/shared.h"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "app/shared.h"
 
 namespace kelvo {

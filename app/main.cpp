@@ -1,3 +1,3 @@
-#include "app/startup.h"
+#include "app/start/run.h"
 
 int main(int argc, char** argv) { return kelvo::run(argc, argv); }

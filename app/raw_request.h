@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command.h"
-#include "app/result.h"
+#include "base/command.h"
+#include "base/result.h"
 
 namespace kelvo {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/guarded.h"
+#include "base/guarded.h"
 #include "platform/image.h"
 #include "platform/services.h"
 #include "settings/settings.h"

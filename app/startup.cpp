@@ -34,8 +34,9 @@ bool started_hidden(const std::vector<std::string>& args) {
 }
 
 void prepare_editor_windows(App& app) {
-  auto count = app.services.windows->monitor_count();
-  std::size_t monitors = count ? *count : 1;
+  std::size_t monitors = 1;
+  if (app.services.display)
+    if (auto listed = app.services.display->monitors(); listed && !listed->empty()) monitors = listed->size();
   app.services.threads->spawn([&app, monitors] {
     for (std::size_t i = 0; i < monitors; ++i) (void)ensure_editor_window(app, i);
   });

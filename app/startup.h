@@ -8,10 +8,6 @@
 
 namespace kelvo {
 
-// The program: single instance, services, the setup steps, then the event loop on this
-// thread. Returns the exit status once the loop has ended.
-int run(int argc, char** argv);
-
 // Restores, shows and focuses "main", then tells its page which view to show ("home" or
 // "options"). Window failures are skipped; nothing is reported.
 void show_app_window(App& app, const std::string& view);

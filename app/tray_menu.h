@@ -6,30 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace kelvo {
+#include "platform/tray.h"
 
-struct TrayMenuEntry {
-  std::string id;    // empty for the separator line
-  std::string text;  // empty for the separator line
-  bool enabled = true;  // at start; the program turns entries on and off later
-  bool separator() const { return id.empty(); }
-};
+namespace kelvo {
 
 // Top to bottom; ids are what the menu handler receives.
 const std::vector<TrayMenuEntry>& tray_menu();
 
 // "Copy last area again": off until an area has been copied or saved from the editor.
 inline constexpr const char* kCopyLastAreaEntry = "again";
-
-enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
-enum class TrayButton { Left, Right, Middle, None };
-enum class TrayButtonState { Up, Down, None };
-
-struct TrayIconEvent {
-  TrayEventKind kind = TrayEventKind::Click;
-  TrayButton button = TrayButton::None;
-  TrayButtonState state = TrayButtonState::None;
-};
 
 // What the tray can ask of the rest of the program; start-up wires these.
 struct TrayActions {

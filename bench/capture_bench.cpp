@@ -33,12 +33,10 @@ int main() {
 
   X11ScreenCapture shm(shm_server->display().c_str());
   X11ScreenCapture plain(plain_server->display().c_str());
-  const auto monitor = shm.monitors()->at(0);
-  (void)plain.monitors();
-  const auto first = shm.capture(monitor);
-  const bool exact = first && first->pixels == scene;
-  const double shm_ms = bench::median_ms(kRuns, [&] { (void)shm.capture(monitor); });
-  const double plain_ms = bench::median_ms(kRuns / 3, [&] { (void)plain.capture(monitor); });
+  const auto first = shm.capture_all();
+  const bool exact = first && first->size() == 1 && first->front().picture.pixels == scene;
+  const double shm_ms = bench::median_ms(kRuns, [&] { (void)shm.capture_all(); });
+  const double plain_ms = bench::median_ms(kRuns / 3, [&] { (void)plain.capture_all(); });
   const double floor_ms = bench::median_ms(kRuns, [&] {
     std::vector<uint8_t> fresh(scene.size());
     std::memcpy(fresh.data(), scene.data(), scene.size());
@@ -51,7 +49,7 @@ int main() {
 
   std::printf("3840x2160, %d runs each, shared memory %s, pixels exact: %s\n", kRuns,
               shm.uses_shared_memory() ? "on" : "OFF", exact ? "yes" : "NO");
-  bench::report("X11 capture to RGBA (MIT-SHM)", shm_ms, "plain GetImage to RGBA", plain_ms);
+  bench::report("X11 capture_all to RGBA (MIT-SHM)", shm_ms, "plain GetImage to RGBA", plain_ms);
   bench::report("capture_screens (list, capture, alpha)", all_ms, "floor: fresh 33 MB buffer copy", floor_ms);
   return exact ? 0 : 1;
 }

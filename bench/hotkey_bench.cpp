@@ -44,13 +44,12 @@ int main() {
   std::mutex mutex;
   std::condition_variable arrived;
   int presses = 0;
-  (*service)->set_handler([&](const kelvo::Shortcut&, bool pressed) {
-    if (!pressed) return;
+  (*service)->set_handler([&](kelvo::ShortcutAction) {
     std::lock_guard lock(mutex);
     ++presses;
     arrived.notify_all();
   });
-  if (!(*service)->register_shortcut({0, "F12"})) {
+  if (!(*service)->bind(kelvo::ShortcutAction::Shot, {0, "F12"})) {
     std::fprintf(stderr, "cannot register F12\n");
     return 1;
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/window_shell.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -35,32 +34,23 @@ bool contains(const ScreenPicture& pic, const PointerPosition& p) {
 
 Result<std::vector<ScreenPicture>> capture_screens(App& app) {
   const Settings settings = current_settings(app.shared);
-  // The pointer is asked for only when it will be painted; a failed read just means no cursor.
+  // The pointer is asked for only when it will be painted; an unknown pointer just means no cursor.
   std::optional<PointerPosition> pointer;
-  if (settings.captureCursor && app.services.windows) {
-    if (auto p = app.services.windows->pointer_position()) pointer = *p;
+  if (settings.captureCursor && app.services.display) {
+    if (auto p = app.services.display->pointer()) pointer = *p;
   }
 
-  ScreenCapture& facility = *app.services.screens;
-  auto monitors = facility.monitors();
-  if (!monitors) return fail(monitors.error());
+  auto captured = app.services.screens->capture_all();
+  if (!captured) return fail(captured.error());
 
   std::vector<ScreenPicture> pictures;
-  pictures.reserve(monitors->size());
-  for (const auto& monitor : *monitors) {
-    auto x = facility.monitor_x(monitor);
-    if (!x) return fail(x.error());
-    auto y = facility.monitor_y(monitor);
-    if (!y) return fail(y.error());
-    const double scale = facility.monitor_scale(monitor).value_or(1.0f);
-    auto image = facility.capture(monitor);
-    if (!image) return fail(image.error());
-
-    ScreenPicture picture{std::move(image->pixels), *x, *y, image->width, image->height};
+  pictures.reserve(captured->size());
+  for (MonitorPicture& monitor : *captured) {
+    ScreenPicture picture = std::move(monitor.picture);
     make_opaque(picture.pixels);
     if (pointer && contains(picture, *pointer)) {
       draw_cursor(picture.pixels, picture.width, picture.height, saturating_i64(pointer->x - picture.x),
-                  saturating_i64(pointer->y - picture.y), scale);
+                  saturating_i64(pointer->y - picture.y), monitor.scale);
     }
     pictures.push_back(std::move(picture));
   }

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "app/shared.h"
 #include "platform/image.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/json_shape.h"
+#include "base/json_shape.h"
 
 namespace kelvo {
 namespace {

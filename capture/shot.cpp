@@ -148,7 +148,8 @@ void show_editor_window(App& app, const std::string& label, const Rect& r) {
   (void)windows.set_bounds(label, r);
   (void)windows.show(label);
   (void)windows.set_fullscreen(label, true);
-  auto pointer = windows.pointer_position();
+  if (!app.services.display) return;
+  auto pointer = app.services.display->pointer();
   if (!pointer) return;
   double right = double(r.x) + r.width, bottom = double(r.y) + r.height;
   if (pointer->x >= r.x && pointer->x < right && pointer->y >= r.y && pointer->y < bottom)

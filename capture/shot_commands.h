@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command.h"
-#include "app/result.h"
+#include "base/command.h"
+#include "base/result.h"
 #include "app/shared.h"
 
 namespace kelvo {

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/window_list.h"
-#include "platform/window_shell.h"
 
 namespace kelvo {
 
@@ -18,8 +17,8 @@ ShotWindows read_shot_windows(App& app, bool select_under_pointer) {
   } else {
     out.unavailable = frames.error();
   }
-  if (select_under_pointer && app.services.windows) {
-    if (auto p = app.services.windows->pointer_position()) out.pointer = *p;
+  if (select_under_pointer && app.services.display) {
+    if (auto p = app.services.display->pointer()) out.pointer = *p;
   }
   return out;
 }

@@ -4,23 +4,15 @@
 
 namespace kelvo {
 
-void on_hotkey(App& app, const Shortcut& shortcut, bool pressed) {
-  if (!pressed) return;
-  enum class Which { kNone, kShot, kFull };
-  auto which = app.shared.hotkeys.with_locked([&](RegisteredHotkeys& h) {
-    if (h.shot == shortcut) return Which::kShot;
-    if (h.full == shortcut) return Which::kFull;
-    return Which::kNone;
-  });
-  if (!which) return;  // poisoned: presses are ignored
-  if (*which == Which::kShot) shortcut_takes_shot(app);
-  if (*which == Which::kFull) shortcut_saves_screen(app);
+void on_hotkey(App& app, ShortcutAction action) {
+  switch (action) {
+    case ShortcutAction::Shot: shortcut_takes_shot(app); return;
+    case ShortcutAction::Full: shortcut_saves_screen(app); return;
+  }
 }
 
 void route_hotkeys(App& app) {
-  app.services.hotkeys->set_handler([&app](const Shortcut& shortcut, bool pressed) {
-    if (pressed) on_hotkey(app, shortcut, true);
-  });
+  app.services.hotkeys->set_handler([&app](ShortcutAction action) { on_hotkey(app, action); });
 }
 
 }  // namespace kelvo

@@ -3,10 +3,10 @@
 
 namespace kelvo {
 
-// What a press of a registered global shortcut does: the screenshot shortcut starts a shot,
-// the full-screen shortcut saves the screen. Releases and unknown values do nothing. Runs on
-// the shortcut service's thread, so it only compares and hands the work to a new thread.
-void on_hotkey(App& app, const Shortcut& shortcut, bool pressed);
+// What a press of a bound global shortcut does: the screenshot action starts a shot, the
+// full-screen action saves the screen. Runs on the shortcut service's thread, so it only
+// hands the work to a new thread.
+void on_hotkey(App& app, ShortcutAction action);
 
 // Hands every event of the shortcut service to on_hotkey; start-up calls it once, before the
 // first shortcut is registered.

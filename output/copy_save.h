@@ -3,8 +3,8 @@
 // page's encoded file to where the user saves it.
 #include <string>
 
-#include "app/command.h"
-#include "app/result.h"
+#include "base/command.h"
+#include "base/result.h"
 #include "app/shared.h"
 
 namespace kelvo {

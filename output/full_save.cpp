@@ -14,21 +14,26 @@
 #include "output/jpeg_encoder.h"
 #include "output/picture_file.h"
 #include "output/png_encoder.h"
-#include "platform/window_shell.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
 namespace {
 
-bool contains(const ScreenPicture& p, const PointerPosition& at) {
-  return at.x >= p.x && at.y >= p.y && at.x < double(p.x) + p.width && at.y < double(p.y) + p.height;
+bool contains(const ScreenPicture& p, double x, double y) {
+  return x >= p.x && y >= p.y && x < double(p.x) + p.width && y < double(p.y) + p.height;
 }
 
-// The first picture under the pointer; the first picture when the pointer is on none or unknown.
-std::size_t picture_under(const std::vector<ScreenPicture>& pictures, const std::optional<PointerPosition>& pointer) {
-  if (pointer)
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-      if (contains(pictures[i], *pointer)) return i;
+// The picture of the monitor the user is on: the one with the monitor's area, else the first
+// under the area's centre; the first picture when the monitor is unknown or has no picture.
+std::size_t picture_of(const std::vector<ScreenPicture>& pictures, const std::optional<MonitorInfo>& monitor) {
+  if (!monitor) return 0;
+  const Rect& a = monitor->area;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const ScreenPicture& p = pictures[i];
+    if (p.x == a.x && p.y == a.y && p.width == a.width && p.height == a.height) return i;
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (contains(pictures[i], a.x + a.width / 2.0, a.y + a.height / 2.0)) return i;
   return 0;
 }
 
@@ -48,9 +53,10 @@ Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const
     case MonitorPick::Pointer:
       break;
   }
-  std::optional<PointerPosition> pointer;
-  if (auto p = app.services.windows->pointer_position()) pointer = *p;
-  return std::move(pictures[picture_under(pictures, pointer)]);
+  std::optional<MonitorInfo> current;
+  if (app.services.display)
+    if (auto m = app.services.display->current_monitor()) current = std::move(*m);
+  return std::move(pictures[picture_of(pictures, current)]);
 }
 
 bool is_jpeg_name(const std::string& path) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/cli_request.h"
+#include "base/cli_request.h"
 #include "app/shared.h"
 
 namespace kelvo {

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo {
 

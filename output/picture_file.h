@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/image.h"
 
 namespace kelvo {
@@ -66,29 +66,53 @@ struct Shortcut {
   bool operator==(const Shortcut&) const = default;
 };
 
+// What a global shortcut does. The logic says which shortcut each action has; the back-end
+// decides how to bind it (a key grab, a desktop's own shortcut service) and reports presses
+// by action.
+enum class ShortcutAction : uint8_t { Shot, Full };
+
 class HotkeyService {
  public:
   virtual ~HotkeyService() = default;
-  // Called on the service's own thread for every press (pressed = true) and release.
-  using Handler = std::function<void(const Shortcut&, bool pressed)>;
+  // Called on the service's own thread for every press of a bound shortcut.
+  using Handler = std::function<void(ShortcutAction action)>;
   virtual void set_handler(Handler handler) = 0;
-  // Registers one shortcut; fails with a text when another program holds it.
-  virtual Result<void> register_shortcut(const Shortcut& shortcut) = 0;
-  virtual void unregister_all() = 0;
+  // Binds an action to a shortcut; fails with a text when the shortcut cannot be had
+  // (another program holds it, no key gives it, another action has it already).
+  virtual Result<void> bind(ShortcutAction action, const Shortcut& shortcut) = 0;
+  virtual void unbind_all() = 0;
+  // Ends the service's thread: once this returns no handler call runs or starts, whatever
+  // the handler reaches may go. Later calls do nothing.
+  virtual void stop() = 0;
 };
 
+// Every monitor's picture at once, each with its place, scale and name. Nothing is kept
+// between calls on the caller's side: monitors may come and go in between.
 class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
-  struct Monitor {
-    std::size_t index = 0;
-  };
-  virtual Result<std::vector<Monitor>> monitors() = 0;
-  virtual Result<int32_t> monitor_x(const Monitor& m) = 0;
-  virtual Result<int32_t> monitor_y(const Monitor& m) = 0;
-  virtual Result<float> monitor_scale(const Monitor& m) = 0;
-  // The monitor's whole area; pixels as in ScreenPicture (alpha not yet fixed).
-  virtual Result<ScreenPicture> capture(const Monitor& m) = 0;
+  // In the display server's monitor order; pixels as in ScreenPicture (alpha not yet fixed).
+  virtual Result<std::vector<MonitorPicture>> capture_all() = 0;
+};
+
+// One monitor as the display describes it.
+struct MonitorInfo {
+  Rect area;  // physical desktop pixels
+  float scale = 1;
+  std::string name;
+};
+
+// The monitors and where the user is. May be called from any thread; each call asks the
+// display server on the calling thread.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // In the display server's order (the order capture_all gives the pictures in).
+  virtual Result<std::vector<MonitorInfo>> monitors() = 0;
+  // The pointer in physical desktop pixels; fails where the desktop does not tell.
+  virtual Result<PointerPosition> pointer() = 0;
+  // The monitor the user is on: under the pointer where the pointer is known.
+  virtual Result<MonitorInfo> current_monitor() = 0;
 };
 
 class KnownFolders {
@@ -129,6 +153,9 @@ class Threads {
   virtual void spawn(std::function<void()> work) = 0;
   virtual void run_task(std::function<void()> work) = 0;
   virtual void sleep_ms(uint64_t ms) = 0;
+  // For the program's end: no work starts any more (queued tasks are dropped) and the work
+  // under way gets up to `patience` to finish. False when some is still running then.
+  virtual bool stop(std::chrono::milliseconds patience) = 0;
 };
 
 struct Services {
@@ -146,6 +173,7 @@ struct Services {
   CountdownDisplay* countdown = nullptr;  // none: a delay passes without being shown
   Tray* tray = nullptr;                   // set once the tray is built
   WindowList* window_list = nullptr;      // nothing: windows cannot be picked
+  Display* display = nullptr;
 };
 
 }  // namespace kelvo

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 namespace kelvo {
 namespace {
@@ -27,9 +27,16 @@ SystemThreads::~SystemThreads() {
 }
 
 void SystemThreads::spawn(std::function<void()> work) {
-  std::thread([work = std::move(work)] {
+  {
+    std::lock_guard lock(pool_->mutex);
+    if (pool_->stopping) return;
+    ++pool_->busy;
+  }
+  std::thread([pool = pool_, work = std::move(work)]() mutable {
     CrashStack crash_stack;  // a stack overflow in the work is recorded too
     run_recorded(work);
+    work = nullptr;  // what the work holds goes before it counts as done
+    done_one(*pool);
   }).detach();
 }
 
@@ -37,6 +44,7 @@ void SystemThreads::run_task(std::function<void()> work) {
   bool start_worker = false;
   {
     std::lock_guard lock(pool_->mutex);
+    if (pool_->stopping) return;
     pool_->tasks.push_back(std::move(work));
     if (pool_->idle < pool_->tasks.size() && pool_->workers < max_workers_) {
       ++pool_->workers;
@@ -49,6 +57,19 @@ void SystemThreads::run_task(std::function<void()> work) {
 
 void SystemThreads::sleep_ms(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool SystemThreads::stop(std::chrono::milliseconds patience) {
+  std::unique_lock lock(pool_->mutex);
+  pool_->stopping = true;
+  pool_->tasks.clear();
+  pool_->wake.notify_all();
+  return pool_->settled.wait_for(lock, patience, [&] { return pool_->busy == 0; });
+}
+
+void SystemThreads::done_one(Pool& pool) {
+  std::lock_guard lock(pool.mutex);
+  if (--pool.busy == 0) pool.settled.notify_all();
+}
+
 void SystemThreads::work_loop(std::shared_ptr<Pool> pool) {
   CrashStack crash_stack;  // a stack overflow in a task is recorded too
   std::unique_lock lock(pool->mutex);
@@ -59,9 +80,12 @@ void SystemThreads::work_loop(std::shared_ptr<Pool> pool) {
     if (pool->stopping) break;
     auto task = std::move(pool->tasks.front());
     pool->tasks.pop_front();
+    ++pool->busy;
     lock.unlock();
     run_recorded(task);
+    task = nullptr;  // what the task holds goes before it counts as done
     lock.lock();
+    if (--pool->busy == 0) pool->settled.notify_all();
   }
   --pool->workers;
 }

@@ -1,13 +1,30 @@
 #pragma once
 // The icon next to the clock. The back-end shows the icon, tooltip and menu, and reports
-// menu choices and icon clicks; what they do is decided in app/tray_menu.
+// menu choices and icon clicks; what they do is decided by the program (app/tray_menu).
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/tray_menu.h"
-
 namespace kelvo {
+
+// One line of the menu.
+struct TrayMenuEntry {
+  std::string id;    // empty for the separator line
+  std::string text;  // empty for the separator line
+  bool enabled = true;  // at start; the program turns entries on and off later
+  bool separator() const { return id.empty(); }
+};
+
+// What happened to the icon itself.
+enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
+enum class TrayButton { Left, Right, Middle, None };
+enum class TrayButtonState { Up, Down, None };
+
+struct TrayIconEvent {
+  TrayEventKind kind = TrayEventKind::Click;
+  TrayButton button = TrayButton::None;
+  TrayButtonState state = TrayButtonState::None;
+};
 
 struct TraySpec {
   std::string tooltip;

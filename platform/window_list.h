@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/image.h"
 
 namespace kelvo {

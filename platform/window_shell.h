@@ -1,6 +1,7 @@
 #pragma once
-// Windows, events and the pointer, as the logic sees them. Every call may come from any
-// thread; the GTK back-end carries it out on the main thread and waits for the answer.
+// Windows and events, as the logic sees them (monitors and the pointer are the Display's).
+// Every call may come from any thread; the GTK back-end carries it out on the main thread
+// and waits for the answer.
 // Window failures are texts; callers of show/hide/focus usually ignore them.
 #include <cstddef>
 #include <string>
@@ -8,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/image.h"
 
 namespace kelvo {
@@ -33,10 +34,6 @@ class WindowShell {
 
   // Creates the hidden editor window "overlay-<index>" showing overlay.html.
   virtual Result<void> create_editor_window(std::size_t index) = 0;
-
-  virtual Result<std::size_t> monitor_count() = 0;
-  // Physical desktop pixels.
-  virtual Result<PointerPosition> pointer_position() = 0;
 
   // Sends an event with a JSON payload to every window's page.
   virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;

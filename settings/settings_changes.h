@@ -3,7 +3,7 @@
 // with the session.
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "app/shared.h"
 
 namespace kelvo {

@@ -13,8 +13,8 @@
 #include <limits>
 #include <set>
 
-#include "app/json_shape.h"
-#include "app/strict_json.h"
+#include "base/json_shape.h"
+#include "base/strict_json.h"
 
 namespace kelvo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/services.h"
 #include "settings/settings.h"
 

@@ -2,7 +2,7 @@
 // What the pages read about settings, shortcuts, start with the session, the version and the desktop.
 #include <nlohmann/json.hpp>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "app/shared.h"
 
 namespace kelvo {

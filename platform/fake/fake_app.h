@@ -18,6 +18,7 @@ struct FakePlatform {
   FakeAutostart autostart;
   FakeHotkeyService hotkeys;
   FakeScreenCapture screens;
+  FakeDisplay display{&screens};
   FakeKnownFolders folders;
   FakeClock clock;
   FakeThreads threads;
@@ -29,6 +30,7 @@ struct FakePlatform {
     Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,
                &screens, &folders,  &clock,   &threads, &countdown, &tray};
     s.window_list = &window_list;
+    s.display = &display;
     return s;
   }
 };

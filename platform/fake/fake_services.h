@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles that keep state: tests check what ended up where, not which calls happened.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,47 +121,87 @@ class FakeAutostart : public Autostart {
   }
 };
 
+// Keeps what is bound to which action. press() delivers a press on the calling thread;
+// keep_pressing() delivers presses from a thread of its own, as the real service's thread
+// would, until stop().
 class FakeHotkeyService : public HotkeyService {
  public:
-  std::vector<Shortcut> registered;
-  std::vector<Shortcut> held_by_others;  // registering one of these fails
-  Handler handler;
+  std::map<ShortcutAction, Shortcut> bound;
+  std::vector<Shortcut> held_by_others;  // binding one of these fails
+  std::atomic<uint64_t> thread_presses{0};  // presses keep_pressing() delivered
+  std::atomic<bool> stopped{false};
 
-  void set_handler(Handler h) override { handler = std::move(h); }
-  Result<void> register_shortcut(const Shortcut& s) override {
+  ~FakeHotkeyService() override { stop(); }
+
+  void set_handler(Handler h) override {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(h);
+  }
+  Result<void> bind(ShortcutAction action, const Shortcut& s) override {
     for (auto& o : held_by_others)
       if (o == s) return fail("held by another program");
-    for (auto& r : registered)
-      if (r == s) return fail("registered already");
-    registered.push_back(s);
+    for (auto& [other, shortcut] : bound)
+      if (shortcut == s) return fail("registered already");
+    bound[action] = s;
     return {};
   }
-  void unregister_all() override { registered.clear(); }
+  void unbind_all() override { bound.clear(); }
+  void stop() override {
+    stopped = true;
+    if (presser_.joinable()) presser_.join();
+    std::lock_guard lock(mutex_);
+    handler_ = nullptr;
+  }
 
-  // Delivers a press (and release) as the service's thread would, when registered.
-  void press(const Shortcut& s, bool pressed = true) {
-    for (auto& r : registered)
-      if (r == s && handler) {
-        handler(s, pressed);
+  // The shortcuts bound now, in action order.
+  std::vector<Shortcut> registered() const {
+    std::vector<Shortcut> out;
+    for (auto& [action, shortcut] : bound) out.push_back(shortcut);
+    return out;
+  }
+
+  // Delivers a press of `s` on this thread, when it is bound.
+  void press(const Shortcut& s) {
+    for (auto& [action, shortcut] : bound)
+      if (shortcut == s) {
+        if (auto h = handler()) h(action);
         return;
       }
   }
+
+  // Presses `action` again and again on a thread of its own until stop().
+  void keep_pressing(ShortcutAction action) {
+    presser_ = std::thread([this, action] {
+      while (!stopped) {
+        if (auto h = handler()) {
+          h(action);
+          ++thread_presses;
+        }
+        std::this_thread::yield();
+      }
+    });
+  }
+
+ private:
+  Handler handler() {
+    std::lock_guard lock(mutex_);
+    return handler_;
+  }
+  std::mutex mutex_;
+  Handler handler_;
+  std::thread presser_;
 };
 
+// Every monitor's picture at once, from a list a test fills.
 class FakeScreenCapture : public ScreenCapture {
  public:
-  struct Screen {
-    Result<int32_t> x = 0;
-    Result<int32_t> y = 0;
-    Result<float> scale = 1.0f;
-    Result<ScreenPicture> picture = ScreenPicture{};
-  };
-  std::vector<Screen> screens;
-  std::optional<std::string> list_error;
-  std::function<void()> while_capturing;  // runs as each monitor is captured
+  std::vector<MonitorPicture> screens;
+  std::optional<std::string> error;       // capture_all fails with it
+  std::function<void()> while_capturing;  // runs as the monitors are captured
 
   // A monitor of w×h at (x, y) filled with one RGBA colour.
-  static Screen solid(int32_t x, int32_t y, uint32_t w, uint32_t h, std::array<uint8_t, 4> rgba, float scale = 1.0f) {
+  static MonitorPicture solid(int32_t x, int32_t y, uint32_t w, uint32_t h, std::array<uint8_t, 4> rgba,
+                              float scale = 1.0f) {
     ScreenPicture p;
     p.x = x;
     p.y = y;
@@ -168,22 +210,60 @@ class FakeScreenCapture : public ScreenCapture {
     p.pixels.resize(std::size_t(w) * h * 4);
     for (std::size_t i = 0; i < p.pixels.size(); i += 4)
       for (int c = 0; c < 4; ++c) p.pixels[i + c] = rgba[c];
-    return Screen{x, y, scale, std::move(p)};
+    return MonitorPicture{std::move(p), scale, ""};
   }
 
-  Result<std::vector<Monitor>> monitors() override {
-    if (list_error) return fail(*list_error);
-    std::vector<Monitor> out;
-    for (std::size_t i = 0; i < screens.size(); ++i) out.push_back({i});
+  Result<std::vector<MonitorPicture>> capture_all() override {
+    if (while_capturing) while_capturing();
+    if (error) return fail(*error);
+    return screens;
+  }
+};
+
+// The monitors are those the capture fake shows, unless a test lists others; the monitor the
+// user is on is the first one under the pointer, else the first one, as on X11, unless a test
+// names it (as a desktop that knows it without the pointer would).
+class FakeDisplay : public Display {
+ public:
+  explicit FakeDisplay(FakeScreenCapture* screens = nullptr) : screens_(screens) {}
+
+  std::optional<std::vector<MonitorInfo>> monitor_list;  // instead of the capture fake's
+  std::optional<std::string> monitors_error;
+  std::optional<PointerPosition> pointer_at = PointerPosition{0, 0};  // nothing: unknown
+  std::atomic<int> pointer_reads{0};  // each read is a round trip to the display server
+  std::optional<MonitorInfo> current;
+
+  Result<std::vector<MonitorInfo>> monitors() override {
+    if (monitors_error) return fail(*monitors_error);
+    if (monitor_list) return *monitor_list;
+    std::vector<MonitorInfo> out;
+    if (screens_)
+      for (auto& m : screens_->screens)
+        out.push_back({{m.picture.x, m.picture.y, m.picture.width, m.picture.height}, m.scale, m.name});
     return out;
   }
-  Result<int32_t> monitor_x(const Monitor& m) override { return screens.at(m.index).x; }
-  Result<int32_t> monitor_y(const Monitor& m) override { return screens.at(m.index).y; }
-  Result<float> monitor_scale(const Monitor& m) override { return screens.at(m.index).scale; }
-  Result<ScreenPicture> capture(const Monitor& m) override {
-    if (while_capturing) while_capturing();
-    return screens.at(m.index).picture;
+  Result<PointerPosition> pointer() override {
+    ++pointer_reads;
+    if (!pointer_at) return fail("no pointer");
+    return *pointer_at;
   }
+  Result<MonitorInfo> current_monitor() override {
+    if (current) return *current;
+    auto list = monitors();
+    if (!list) return fail(list.error());
+    if (list->empty()) return fail("No monitor found.");
+    if (pointer_at)
+      for (auto& m : *list) {
+        const Rect& a = m.area;
+        if (pointer_at->x >= a.x && pointer_at->y >= a.y && pointer_at->x < double(a.x) + a.width &&
+            pointer_at->y < double(a.y) + a.height)
+          return m;
+      }
+    return list->front();
+  }
+
+ private:
+  FakeScreenCapture* screens_;
 };
 
 class FakeKnownFolders : public KnownFolders {
@@ -292,6 +372,11 @@ class FakeThreads : public Threads {
     auto work = std::move(spawned);
     spawned.clear();
     for (auto& w : work) w();
+  }
+  bool stopped = false;
+  bool stop(std::chrono::milliseconds) override {
+    stopped = true;
+    return true;
   }
 };
 

@@ -25,9 +25,6 @@ class FakeWindowShell : public WindowShell {
   std::map<std::string, Window> windows;
   std::vector<std::pair<std::string, nlohmann::json>> events;
   std::vector<std::string> operations;  // "show main", "hide overlay-0", ... in call order
-  std::optional<PointerPosition> pointer = PointerPosition{0, 0};
-  int pointer_reads = 0;  // the pointer costs a main-thread round trip; some flows must not ask
-  Result<std::size_t> monitors = std::size_t{1};
   std::optional<std::string> fail_create;  // error text for create_editor_window
   std::optional<std::string> fail_emit;    // error text for emit
   int quit_status = -1;
@@ -75,12 +72,6 @@ class FakeWindowShell : public WindowShell {
     windows["overlay-" + std::to_string(index)];
     operations.push_back("create overlay-" + std::to_string(index));
     return {};
-  }
-  Result<std::size_t> monitor_count() override { return monitors; }
-  Result<PointerPosition> pointer_position() override {
-    ++pointer_reads;
-    if (!pointer) return fail("no pointer");
-    return *pointer;
   }
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);

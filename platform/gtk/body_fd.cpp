@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/body_limit.h"
+#include "base/body_limit.h"
 
 namespace kelvo::gtk {
 

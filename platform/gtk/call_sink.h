@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command.h"
+#include "base/command.h"
 
 namespace kelvo::gtk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // `kelvo <command>` over the session bus: the running Kelvo serves one method beside the
 // application's own name, Run(request line) → answer line, in the hand-over's JSON
-// (app/hand_over.h). The answer comes when the request is done, however long that takes.
+// (base/hand_over.h). The answer comes when the request is done, however long that takes.
 #include <gio/gio.h>
 
 #include <expected>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo::gtk {
 

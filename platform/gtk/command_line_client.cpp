@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 #include "platform/gtk/command_line_bus.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/local_instance.h"

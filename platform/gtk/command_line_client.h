@@ -1,7 +1,7 @@
 #pragma once
 // The client side of `kelvo <command>`: it hands the request to the running Kelvo, starting
 // Kelvo hidden first when none is running, waits for the answer and prints it.
-#include "app/cli_request.h"
+#include "base/cli_request.h"
 
 namespace kelvo::gtk {
 

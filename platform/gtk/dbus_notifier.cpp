@@ -1,6 +1,6 @@
 #include "platform/gtk/dbus_notifier.h"
 
-#include "app/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/gtk/main_thread.h"
 
 namespace kelvo::gtk {

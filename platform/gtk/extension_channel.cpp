@@ -17,8 +17,8 @@
 
 #include <gio/gunixfdlist.h>
 
-#include "app/result.h"
-#include "app/strict_json.h"
+#include "base/result.h"
+#include "base/strict_json.h"
 #include "platform/gtk/body_fd.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"

@@ -8,7 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/command.h"
+#include "base/command.h"
 #include "platform/gtk/call_sink.h"
 
 namespace kelvo {

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/tray.h"
 
 namespace kelvo {

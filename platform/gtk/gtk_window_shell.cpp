@@ -6,7 +6,7 @@
 
 #include <gdk/gdkx.h>
 
-#include "app/body_limit.h"
+#include "base/body_limit.h"
 #include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
@@ -360,18 +360,6 @@ Result<void> GtkWindowShell::set_bounds(const std::string& label, const Rect& bo
 
 Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
   return create_window(editor_window_spec(index));
-}
-
-Result<std::size_t> GtkWindowShell::monitor_count() {
-  return run_on_main([]() -> Result<std::size_t> {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return fail("There is no display.");
-    return std::size_t(gdk_display_get_n_monitors(display));
-  });
-}
-
-Result<PointerPosition> GtkWindowShell::pointer_position() {
-  return run_on_main([]() -> Result<PointerPosition> { return physical_pointer(); });
 }
 
 void GtkWindowShell::emit_on_main(const std::string& event, const nlohmann::json& payload) {

@@ -54,8 +54,6 @@ class GtkWindowShell : public WindowShell {
   Result<void> set_fullscreen(const std::string& label, bool on) override;
   Result<void> set_bounds(const std::string& label, const Rect& bounds) override;
   Result<void> create_editor_window(std::size_t index) override;
-  Result<std::size_t> monitor_count() override;
-  Result<PointerPosition> pointer_position() override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
   void quit(int status) override;
 

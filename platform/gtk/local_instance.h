@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo::gtk {
 

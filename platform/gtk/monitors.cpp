@@ -62,17 +62,4 @@ GdkRectangle to_logical(const Rect& physical) {
   return physical_to_logical(physical, index ? monitors[*index].scale : 1);
 }
 
-Result<PointerPosition> physical_pointer() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display) return fail("There is no display.");
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return fail("There is no pointer.");
-  double x = 0, y = 0;
-  gdk_device_get_position_double(pointer, nullptr, &x, &y);
-  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, int(std::floor(x)), int(std::floor(y)));
-  int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
-  return PointerPosition{x * scale, y * scale};
-}
-
 }  // namespace kelvo::gtk

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/image.h"
 
 namespace kelvo::gtk {
@@ -29,6 +29,5 @@ std::vector<MonitorArea> current_monitors();
 Result<MonitorArea> monitor_of_window(GtkWindow* window);
 // A physical rectangle in GDK's logical pixels, by the scale of the monitor under its centre.
 GdkRectangle to_logical(const Rect& physical);
-Result<PointerPosition> physical_pointer();
 
 }  // namespace kelvo::gtk

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_messages.h"
 #include "platform/gtk/top_frame_key.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/strict_json.h"
-#include "app/utf8_text.h"
+#include "base/strict_json.h"
+#include "base/utf8_text.h"
 #include "platform/gtk/page_addresses.h"
 
 namespace kelvo::gtk {

@@ -1,15 +1,15 @@
 #pragma once
 // What a page sends, as the JSON text it arrives in, whichever road it took: a command
 // {"name", "args"} or an event {"event", "payload"}. The text is read depth-limited
-// (app/strict_json.h): a value nested deeper is refused before it is built.
+// (base/strict_json.h): a value nested deeper is refused before it is built.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "app/command.h"
-#include "app/result.h"
+#include "base/command.h"
+#include "base/result.h"
 
 namespace kelvo::gtk {
 

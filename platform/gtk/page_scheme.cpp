@@ -9,7 +9,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include "app/body_limit.h"
+#include "base/body_limit.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_addresses.h"
 #include "platform/gtk/page_channel.h"

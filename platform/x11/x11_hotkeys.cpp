@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 namespace kelvo {
 namespace {
@@ -82,9 +82,7 @@ X11HotkeyService::X11HotkeyService(xcb_connection_t* conn, xcb_window_t root, in
 }
 
 X11HotkeyService::~X11HotkeyService() {
-  stop_ = true;
-  wake();
-  if (thread_.joinable()) thread_.join();
+  stop();
   xcb_key_symbols_free(syms_);
   xcb_disconnect(conn_);  // the server drops our grabs with the connection
   close(wake_fd_);
@@ -135,7 +133,16 @@ void X11HotkeyService::set_handler(Handler handler) {
   handler_ = std::move(handler);
 }
 
-Result<void> X11HotkeyService::register_shortcut(const Shortcut& shortcut) {
+// Joining from the event thread itself (a handler that ends the program) would never return.
+void X11HotkeyService::stop() {
+  stop_ = true;
+  wake();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  std::lock_guard lock(mutex_);
+  handler_ = nullptr;
+}
+
+Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& shortcut) {
   std::lock_guard lock(mutex_);
   for (auto& g : grabs_)
     if (g.shortcut == shortcut) return fail("This shortcut is registered already.");
@@ -173,7 +180,7 @@ Result<void> X11HotkeyService::register_shortcut(const Shortcut& shortcut) {
     wake();
     return fail("Another program holds this shortcut.");
   }
-  for (xcb_keycode_t code : codes) grabs_.push_back({code, mods, shortcut});
+  for (xcb_keycode_t code : codes) grabs_.push_back({code, mods, shortcut, action});
   wake();
   return {};
 }
@@ -197,13 +204,15 @@ void X11HotkeyService::regrab_after_mapping_change(const xcb_mapping_notify_even
   // Reading the new map takes round trips to the server; the old grabs hold meanwhile.
   xcb_refresh_keyboard_mapping(syms_, const_cast<xcb_mapping_notify_event_t*>(&event));
   read_modifier_map();
-  std::vector<Shortcut> shortcuts;
+  std::vector<std::pair<Shortcut, ShortcutAction>> bound;
   for (auto& g : grabs_)
-    if (std::find(shortcuts.begin(), shortcuts.end(), g.shortcut) == shortcuts.end()) shortcuts.push_back(g.shortcut);
+    if (std::find_if(bound.begin(), bound.end(), [&](auto& b) { return b.first == g.shortcut; }) == bound.end())
+      bound.emplace_back(g.shortcut, g.action);
   grabs_.clear();
-  for (auto& shortcut : shortcuts) {
+  for (auto& [shortcut, action] : bound) {
     uint16_t mods = mask_of(shortcut.modifiers);
-    for (xcb_keycode_t code : keycodes_of(syms_, *keysym_of(shortcut.key))) grabs_.push_back({code, mods, shortcut});
+    for (xcb_keycode_t code : keycodes_of(syms_, *keysym_of(shortcut.key)))
+      grabs_.push_back({code, mods, shortcut, action});
   }
   std::vector<GrabKey> after = grabbed_keys();
   auto held = [](const std::vector<GrabKey>& keys, const GrabKey& k) {
@@ -213,7 +222,6 @@ void X11HotkeyService::regrab_after_mapping_change(const xcb_mapping_notify_even
     if (!held(before, k)) xcb_grab_key(conn_, 1, root_, k.mods, k.code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
   for (auto& k : before)
     if (!held(after, k)) xcb_ungrab_key(conn_, k.code, root_, k.mods);
-  // A key held now is still grabbed until its release, which reports what was pressed.
   xcb_flush(conn_);
 }
 
@@ -228,7 +236,7 @@ std::vector<X11HotkeyService::GrabKey> X11HotkeyService::grabbed_keys() const {
   return keys;
 }
 
-void X11HotkeyService::unregister_all() {
+void X11HotkeyService::unbind_all() {
   std::lock_guard lock(mutex_);
   for (auto& g : grabs_) ungrab(g.code, g.mods);
   grabs_.clear();
@@ -244,23 +252,17 @@ void X11HotkeyService::wake() {
   (void)n;
 }
 
-void X11HotkeyService::on_key(xcb_keycode_t code, uint16_t state, bool pressed) {
+void X11HotkeyService::on_press(xcb_keycode_t code, uint16_t state) {
   Handler handler;
-  std::optional<Shortcut> hit;
+  std::optional<ShortcutAction> hit;
   {
     std::lock_guard lock(mutex_);
-    if (pressed) {
-      uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | alt_mask_ | super_mask_;
-      for (auto& g : grabs_)
-        if (g.code == code && g.mods == (state & relevant)) hit = g.shortcut;
-      if (hit) held_[code] = *hit;
-    } else if (auto it = held_.find(code); it != held_.end()) {
-      hit = it->second;  // the modifiers may be gone already; report what was pressed
-      held_.erase(it);
-    }
+    uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | alt_mask_ | super_mask_;
+    for (auto& g : grabs_)
+      if (g.code == code && g.mods == (state & relevant)) hit = g.action;
     handler = handler_;
   }
-  if (hit && handler) handler(*hit, pressed);
+  if (hit && handler) handler(*hit);
 }
 
 void X11HotkeyService::run() {
@@ -282,19 +284,17 @@ void X11HotkeyService::run() {
       uint8_t type = event->response_type & 0x7f;
       if (type == XCB_KEY_PRESS) {
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        on_key(key->detail, key->state, true);
+        on_press(key->detail, key->state);
       } else if (type == XCB_KEY_RELEASE) {
         auto* key = reinterpret_cast<xcb_key_release_event_t*>(event);
         // Auto-repeat shows as a release followed at once by a press with the same time:
-        // a held shortcut counts as one press.
+        // a held shortcut counts as one press, so that press is dropped.
         next = xcb_poll_for_event(conn_);
         auto* again = reinterpret_cast<xcb_key_press_event_t*>(next);
         if (next && (next->response_type & 0x7f) == XCB_KEY_PRESS && again->detail == key->detail &&
             again->time == key->time) {
           std::free(next);
           next = nullptr;
-        } else {
-          on_key(key->detail, key->state, false);
         }
       } else if (type == XCB_MAPPING_NOTIFY) {
         regrab_after_mapping_change(*reinterpret_cast<xcb_mapping_notify_event_t*>(event));

@@ -5,7 +5,6 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,14 +23,17 @@ class X11HotkeyService : public HotkeyService {
   void set_handler(Handler handler) override;
   // Grabs every keycode that gives the key, with each NumLock/CapsLock variant of the
   // modifiers. When another client holds any of them, the grabs made so far are undone.
-  Result<void> register_shortcut(const Shortcut& shortcut) override;
-  void unregister_all() override;
+  Result<void> bind(ShortcutAction action, const Shortcut& shortcut) override;
+  void unbind_all() override;
+  // Ends the event thread; the grabs go with the connection when the service is destroyed.
+  void stop() override;
 
  private:
   struct Grab {
     xcb_keycode_t code;
     uint16_t mods;  // without lock modifiers
     Shortcut shortcut;
+    ShortcutAction action;
   };
   struct GrabKey {
     xcb_keycode_t code;
@@ -48,7 +50,7 @@ class X11HotkeyService : public HotkeyService {
   std::vector<GrabKey> grabbed_keys() const;
   void wake();
   void run();
-  void on_key(xcb_keycode_t code, uint16_t state, bool pressed);
+  void on_press(xcb_keycode_t code, uint16_t state);
 
   xcb_connection_t* conn_;
   xcb_window_t root_;
@@ -60,7 +62,6 @@ class X11HotkeyService : public HotkeyService {
 
   std::mutex mutex_;  // guards everything below and syms_
   std::vector<Grab> grabs_;
-  std::map<xcb_keycode_t, Shortcut> held_;  // pressed keys, so releases report what was pressed
   Handler handler_;
 
   std::atomic<bool> stop_{false};

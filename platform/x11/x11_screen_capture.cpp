@@ -10,12 +10,12 @@
 #include <optional>
 #include <string_view>
 
-#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include "platform/huge_pages.h"
 #include "platform/x11/pixel_convert.h"
+#include "platform/x11/randr_monitors.h"
 
 namespace kelvo {
 namespace {
@@ -35,26 +35,6 @@ std::string x_error_text(const char* what, xcb_generic_error_t* error) {
   std::string text = std::string(what) + " (X error " + std::to_string(error ? error->error_code : 0) + ")";
   std::free(error);
   return text;
-}
-
-// The "Xft.dpi" value of the RESOURCE_MANAGER string, when there is one.
-std::optional<double> xft_dpi(xcb_connection_t* c, xcb_window_t root) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr));
-  if (!reply) return std::nullopt;
-  std::string_view text(static_cast<const char*>(xcb_get_property_value(reply.ptr)),
-                        std::size_t(xcb_get_property_value_length(reply.ptr)));
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (!line.starts_with("Xft.dpi:")) continue;
-    std::string value(line.substr(8));
-    char* stop = nullptr;
-    const double dpi = std::strtod(value.c_str(), &stop);
-    if (stop != value.c_str() && dpi > 0) return dpi;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -147,12 +127,7 @@ Result<X11ScreenCapture::Connection*> X11ScreenCapture::connect() {
                           setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
       }
 
-  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn->c, &xcb_randr_id);
-  if (randr && randr->present) {
-    Reply<xcb_randr_query_version_reply_t> v(
-        xcb_randr_query_version_reply(conn->c, xcb_randr_query_version(conn->c, 1, 5), nullptr));
-    conn->has_randr_monitors = v && (v->major_version > 1 || v->minor_version >= 5);
-  }
+  conn->has_randr_monitors = x11::has_randr_monitors(conn->c);
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn->c, &xcb_shm_id);
   if (shm && shm->present) {
     Reply<xcb_shm_query_version_reply_t> v(xcb_shm_query_version_reply(conn->c, xcb_shm_query_version(conn->c), nullptr));
@@ -162,71 +137,20 @@ Result<X11ScreenCapture::Connection*> X11ScreenCapture::connect() {
   return connection_.get();
 }
 
-Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
+Result<std::vector<MonitorPicture>> X11ScreenCapture::capture_all() {
   std::lock_guard lock(mutex_);
   auto conn = connect();
   if (!conn) return fail(conn.error());
-  xcb_connection_t* c = (*conn)->c;
-  const xcb_screen_t* screen = (*conn)->screen;
-
-  // The root's size now, not the one the connection began with: monitors come and go, and
-  // the screen grows and shrinks with them.
-  int32_t screen_width = screen->width_in_pixels, screen_height = screen->height_in_pixels;
-  if (Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, screen->root), nullptr));
-      root) {
-    screen_width = root->width;
-    screen_height = root->height;
+  auto monitors = x11::list_monitors((*conn)->c, (*conn)->screen, (*conn)->has_randr_monitors);
+  if (!monitors) return fail(monitors.error());
+  std::vector<MonitorPicture> pictures;
+  pictures.reserve(monitors->size());
+  for (MonitorInfo& monitor : *monitors) {
+    auto picture = capture(**conn, monitor.area);
+    if (!picture) return fail(picture.error());
+    pictures.push_back({std::move(*picture), monitor.scale, std::move(monitor.name)});
   }
-
-  std::vector<Rect> found;
-  if ((*conn)->has_randr_monitors) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_randr_get_monitors_reply_t> reply(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), &error));
-    if (!reply) return fail(x_error_text("Cannot list the monitors", error));
-    // Client-defined monitors may reach past the screen, where GetImage fails: keep the part on it.
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it)) {
-      const int32_t left = std::max<int32_t>(it.data->x, 0), top = std::max<int32_t>(it.data->y, 0);
-      const int32_t right = std::min<int32_t>(it.data->x + it.data->width, screen_width);
-      const int32_t bottom = std::min<int32_t>(it.data->y + it.data->height, screen_height);
-      if (right > left && bottom > top) found.push_back({left, top, uint32_t(right - left), uint32_t(bottom - top)});
-    }
-  }
-  // Without RandR monitors the whole screen is one monitor.
-  if (found.empty() && screen_width > 0 && screen_height > 0)
-    found.push_back({0, 0, uint32_t(screen_width), uint32_t(screen_height)});
-
-  monitors_ = std::move(found);
-  std::vector<Monitor> out;
-  for (std::size_t i = 0; i < monitors_.size(); ++i) out.push_back({i});
-  return out;
-}
-
-Result<Rect> X11ScreenCapture::rect_of(const Monitor& m) {
-  if (m.index >= monitors_.size()) return fail("The monitors changed during the capture.");
-  return monitors_[m.index];
-}
-
-Result<int32_t> X11ScreenCapture::monitor_x(const Monitor& m) {
-  std::lock_guard lock(mutex_);
-  auto r = rect_of(m);
-  if (!r) return fail(r.error());
-  return r->x;
-}
-
-Result<int32_t> X11ScreenCapture::monitor_y(const Monitor& m) {
-  std::lock_guard lock(mutex_);
-  auto r = rect_of(m);
-  if (!r) return fail(r.error());
-  return r->y;
-}
-
-Result<float> X11ScreenCapture::monitor_scale(const Monitor& m) {
-  std::lock_guard lock(mutex_);
-  if (auto r = rect_of(m); !r) return fail(r.error());
-  auto conn = connect();
-  if (!conn) return fail(conn.error());
-  return float(xft_dpi((*conn)->c, (*conn)->screen->root).value_or(96.0) / 96.0);
+  return pictures;
 }
 
 bool X11ScreenCapture::uses_shared_memory() {
@@ -235,23 +159,17 @@ bool X11ScreenCapture::uses_shared_memory() {
   return conn && (*conn)->has_shm;
 }
 
-Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
-  std::lock_guard lock(mutex_);
-  auto rect = rect_of(m);
-  if (!rect) return fail(rect.error());
-  auto conn_result = connect();
-  if (!conn_result) return fail(conn_result.error());
-  Connection& conn = **conn_result;
+Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& rect) {
   if (!conn.layout_ok) return fail("This screen's pixel format is not supported (depth " +
                                    std::to_string(conn.screen->root_depth) + ").");
 
   ScreenPicture picture;
-  picture.x = rect->x;
-  picture.y = rect->y;
-  picture.width = rect->width;
-  picture.height = rect->height;
-  const std::size_t stride = std::size_t(rect->width) * 4;
-  const std::size_t bytes = stride * rect->height;
+  picture.x = rect.x;
+  picture.y = rect.y;
+  picture.width = rect.width;
+  picture.height = rect.height;
+  const std::size_t stride = std::size_t(rect.width) * 4;
+  const std::size_t bytes = stride * rect.height;
   picture.pixels.reserve(bytes);
   advise_huge_pages(picture.pixels.data(), bytes);
   picture.pixels.resize(bytes);
@@ -260,8 +178,8 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         conn.c,
-        xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect->x), int16_t(rect->y), uint16_t(rect->width),
-                          uint16_t(rect->height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
+        xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect.x), int16_t(rect.y), uint16_t(rect.width),
+                          uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
         &error));
     if (!reply) return fail(x_error_text("Cannot capture the screen", error));
     if (reply->size < bytes) return fail("Cannot capture the screen (short image).");
@@ -271,13 +189,13 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
 
   // Plain GetImage, in bands of rows so that no single reply grows huge.
   const uint32_t band = std::max<uint32_t>(1, uint32_t((std::size_t(16) << 20) / stride));
-  for (uint32_t top = 0; top < rect->height; top += band) {
-    const uint32_t rows = std::min(band, rect->height - top);
+  for (uint32_t top = 0; top < rect.height; top += band) {
+    const uint32_t rows = std::min(band, rect.height - top);
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         conn.c,
-        xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, int16_t(rect->x),
-                      int16_t(rect->y + int32_t(top)), uint16_t(rect->width), uint16_t(rows), ~0u),
+        xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, int16_t(rect.x),
+                      int16_t(rect.y + int32_t(top)), uint16_t(rect.width), uint16_t(rows), ~0u),
         &error));
     if (!reply) return fail(x_error_text("Cannot capture the screen", error));
     const std::size_t band_bytes = stride * rows;

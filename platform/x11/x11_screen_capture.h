@@ -18,13 +18,8 @@ class X11ScreenCapture : public ScreenCapture {
   explicit X11ScreenCapture(const char* display = nullptr);
   ~X11ScreenCapture() override;
 
-  // Lists the monitors as they are now; later calls refer to this list.
-  Result<std::vector<Monitor>> monitors() override;
-  Result<int32_t> monitor_x(const Monitor& m) override;
-  Result<int32_t> monitor_y(const Monitor& m) override;
-  // Xft.dpi / 96 from the root window's resources (what toolkits scale by); 1.0 without it.
-  Result<float> monitor_scale(const Monitor& m) override;
-  Result<ScreenPicture> capture(const Monitor& m) override;
+  // Lists the monitors as they are now and captures each: all in one call under one lock.
+  Result<std::vector<MonitorPicture>> capture_all() override;
 
   // Whether captures go through shared memory (for benchmarks and diagnostics).
   bool uses_shared_memory();
@@ -32,13 +27,12 @@ class X11ScreenCapture : public ScreenCapture {
  private:
   struct Connection;
   Result<Connection*> connect();
-  Result<Rect> rect_of(const Monitor& m);
+  Result<ScreenPicture> capture(Connection& conn, const Rect& rect);
 
   std::mutex mutex_;
   std::string display_;
   bool display_from_env_ = true;
   std::unique_ptr<Connection> connection_;
-  std::vector<Rect> monitors_;
 };
 
 }  // namespace kelvo

@@ -75,12 +75,12 @@ TEST(StartedHidden, OnlyTheExactArgumentAfterTheProgramNameCounts) {
 
 TEST(PrepareEditorWindows, OnePerMonitorOrOneWhenMonitorsCannotBeListed) {
   FakeApp three;
-  three.platform.windows.monitors = std::size_t{3};
+  three.platform.display.monitor_list = std::vector<MonitorInfo>(3);
   prepare_editor_windows(three.app);
   EXPECT_EQ(three.platform.windows.labels(), (std::vector<std::string>{"overlay-0", "overlay-1", "overlay-2"}));
 
   FakeApp unknown;
-  unknown.platform.windows.monitors = fail("no monitors");
+  unknown.platform.display.monitors_error = "no monitors";
   prepare_editor_windows(unknown.app);
   EXPECT_EQ(unknown.platform.windows.labels(), (std::vector<std::string>{"overlay-0"}));
 }
@@ -88,7 +88,7 @@ TEST(PrepareEditorWindows, OnePerMonitorOrOneWhenMonitorsCannotBeListed) {
 TEST(PrepareEditorWindows, RunsOnItsOwnThreadAndIgnoresFailures) {
   FakeApp f;
   f.platform.threads.spawn_inline = false;
-  f.platform.windows.monitors = std::size_t{2};
+  f.platform.display.monitor_list = std::vector<MonitorInfo>(2);
   f.platform.windows.fail_create = "out of memory";
   prepare_editor_windows(f.app);
   EXPECT_EQ(f.platform.threads.spawned.size(), 1u);

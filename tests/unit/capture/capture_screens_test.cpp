@@ -44,56 +44,21 @@ TEST(CaptureScreens, KeepsOrderAndPlacesAndForcesAlpha) {
   }
   EXPECT_TRUE(untouched(a, {10, 20, 30}));
   EXPECT_TRUE(untouched((*pictures)[1], {40, 50, 60}));
-  EXPECT_EQ(f.platform.windows.pointer_reads, 0) << "the pointer is not asked for with the cursor off";
+  EXPECT_EQ(f.platform.display.pointer_reads, 0) << "the pointer is not asked for with the cursor off";
 }
 
 TEST(CaptureScreens, FailuresPassTheFacilityTextOn) {
-  auto two_screens = [] {
-    return std::vector{FakeScreenCapture::solid(0, 0, 8, 8, {1, 2, 3, 255}), FakeScreenCapture::solid(8, 0, 8, 8, {1, 2, 3, 255})};
-  };
-  struct Case {
-    const char* name;
-    std::function<void(FakeScreenCapture&)> setup;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"no monitors", [](FakeScreenCapture&) {}, "No monitor found."},
-      {"list fails", [](FakeScreenCapture& s) { s.list_error = "display gone"; }, "display gone"},
-      {"second x fails", [&](FakeScreenCapture& s) {
-         s.screens = two_screens();
-         s.screens[1].x = fail("no x");
-       }, "no x"},
-      {"second y fails", [&](FakeScreenCapture& s) {
-         s.screens = two_screens();
-         s.screens[1].y = fail("no y");
-       }, "no y"},
-      {"second capture fails", [&](FakeScreenCapture& s) {
-         s.screens = two_screens();
-         s.screens[1].picture = fail("GetImage failed");
-       }, "GetImage failed"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    FakeApp f;
-    k.setup(f.platform.screens);
-    auto pictures = capture_screens(f.app);
-    ASSERT_FALSE(pictures);
-    EXPECT_EQ(pictures.error(), k.error);
-  }
-}
+  FakeApp nothing;
+  auto none = capture_screens(nothing.app);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "No monitor found.");
 
-TEST(CaptureScreens, UnreadableScaleFallsBackToFullSize) {
-  FakeApp f(with_cursor(true));
-  f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 60, 60, {90, 90, 90, 255})};
-  f.platform.screens.screens[0].scale = fail("no scale");
-  f.platform.windows.pointer = PointerPosition{0, 0};
-  auto pictures = capture_screens(f.app);
-  ASSERT_TRUE(pictures) << pictures.error();
-  // At 100 % the arrow reaches row 18; at any larger scale it would reach further.
-  const ScreenPicture& p = (*pictures)[0];
-  EXPECT_TRUE(tip_at(p, 0, 0));
-  EXPECT_EQ(p.pixels[(std::size_t(19) * 60 + 7) * 4], 90);
-  EXPECT_NE(p.pixels[(std::size_t(18) * 60 + 7) * 4], 90);
+  FakeApp failing;
+  failing.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 8, 8, {1, 2, 3, 255})};
+  failing.platform.screens.error = "GetImage failed";
+  auto pictures = capture_screens(failing.app);
+  ASSERT_FALSE(pictures);
+  EXPECT_EQ(pictures.error(), "GetImage failed");
 }
 
 // Two monitors side by side, the right one shorter: A (0,0) 100×80 and B (100,0) 50×40.
@@ -118,7 +83,7 @@ TEST(CaptureScreens, CursorGoesOnTheMonitorUnderThePointerOnly) {
     FakeApp f(with_cursor(true));
     f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 100, 80, {200, 0, 0, 0}),
                                   FakeScreenCapture::solid(100, 0, 50, 40, {0, 0, 200, 0}, 2.0f)};
-    f.platform.windows.pointer = PointerPosition{k.px, k.py};
+    f.platform.display.pointer_at = PointerPosition{k.px, k.py};
     auto pictures = capture_screens(f.app);
     ASSERT_TRUE(pictures) << pictures.error();
     EXPECT_EQ(untouched((*pictures)[0], {200, 0, 0}), k.monitor != 0);
@@ -132,11 +97,11 @@ TEST(CaptureScreens, CursorGoesOnTheMonitorUnderThePointerOnly) {
 TEST(CaptureScreens, UnreadablePointerMeansNoCursor) {
   FakeApp f(with_cursor(true));
   f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 40, 40, {5, 5, 5, 0})};
-  f.platform.windows.pointer.reset();
+  f.platform.display.pointer_at.reset();
   auto pictures = capture_screens(f.app);
   ASSERT_TRUE(pictures) << pictures.error();
   EXPECT_TRUE(untouched((*pictures)[0], {5, 5, 5}));
-  EXPECT_EQ(f.platform.windows.pointer_reads, 1);
+  EXPECT_EQ(f.platform.display.pointer_reads, 1);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(ShotCommandsTest, FocusNeedsThePointerInsideTheRectangle) {
   for (const Case& c : cases) {
     FakeApp g;
     g.platform.screens.screens = f.platform.screens.screens;
-    g.platform.windows.pointer = c.pointer;
+    g.platform.display.pointer_at = c.pointer;
     start_capture(g.app, 0);
     ASSERT_TRUE(overlay_ready(g.app, "overlay-1"));
     EXPECT_EQ(g.platform.windows.window("overlay-1").focus_count, c.focused)

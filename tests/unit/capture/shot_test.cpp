@@ -54,9 +54,9 @@ TEST_F(ShotTest, CaptureStoresPicturesMakesEditorsAndAnnouncesTheShot) {
 TEST_F(ShotTest, IdsCountSuccessfulCapturesOnly) {
   start_capture(f.app, 0);
   end_shot(f.app);
-  f.platform.screens.list_error = "cannot reach the display";
+  f.platform.screens.error = "cannot reach the display";
   start_capture(f.app, 0);
-  f.platform.screens.list_error.reset();
+  f.platform.screens.error.reset();
   start_capture(f.app, 0);
   EXPECT_EQ(shot().id, 2u);
   EXPECT_EQ(f.app.shared.next_shot_id, 3u);
@@ -127,11 +127,7 @@ TEST_F(ShotTest, TakeShotAnswersBeforeAnyWindowChanges) {
 }
 
 TEST_F(ShotTest, ScreenshotShortcutCapturesWithoutWaiting) {
-  Shortcut shot_key{kAlt | kShift, "X"};
-  (void)f.app.shared.hotkeys.with_locked([&](RegisteredHotkeys& h) { h.shot = shot_key; });
-  on_hotkey(f.app, shot_key, false);
-  EXPECT_FALSE(shot().pictures);
-  on_hotkey(f.app, shot_key, true);
+  on_hotkey(f.app, ShortcutAction::Shot);
   EXPECT_EQ(shot().id, 1u);
   EXPECT_TRUE(f.platform.threads.sleeps.empty());
 }
@@ -143,7 +139,7 @@ TEST_F(ShotTest, FailuresEndTheShotAndAlwaysNotify) {
     std::string text;
   };
   const Case cases[] = {
-      {"capture", [](FakeApp& g) { g.platform.screens.list_error = "No monitor found."; },
+      {"capture", [](FakeApp& g) { g.platform.screens.error = "No monitor found."; },
        "Could not take the screenshot. No monitor found."},
       {"window creation", [](FakeApp& g) { g.platform.windows.fail_create = "no display"; },
        "Could not take the screenshot. no display"},

@@ -95,7 +95,7 @@ TEST_F(ShotWindowsTest, AShotForTheWindowUnderThePointerTellsThatMonitorWhereThe
     SCOPED_TRACE(c.pointer ? std::to_string(c.pointer->x) + "," + std::to_string(c.pointer->y) : "no pointer");
     FakeApp g;
     g.platform.screens.screens = f.platform.screens.screens;
-    g.platform.windows.pointer = c.pointer;
+    g.platform.display.pointer_at = c.pointer;
     start_capture(g.app, CaptureRequest{.select_window = true});
     auto left = nlohmann::json(shot_info(g.app, "overlay-0").value());
     auto right = nlohmann::json(shot_info(g.app, "overlay-1").value());

@@ -19,7 +19,7 @@ RegisteredHotkeys recorded(App& app) {
 TEST(ApplyHotkeys, RegistersBothDefaultsAndRecordsThem) {
   FakeApp f;
   EXPECT_EQ(apply_hotkeys(f.app, Settings{}), std::make_pair(true, true));
-  EXPECT_EQ(f.platform.hotkeys.registered, (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
+  EXPECT_EQ(f.platform.hotkeys.registered(), (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
   EXPECT_EQ(recorded(f.app).shot, kAltShiftX);
   EXPECT_EQ(recorded(f.app).full, kShiftPrint);
 }
@@ -28,13 +28,13 @@ TEST(ApplyHotkeys, OneShortcutHeldElsewhereLeavesTheOtherWorking) {
   FakeApp f;
   f.platform.hotkeys.held_by_others = {kAltShiftX};
   EXPECT_EQ(apply_hotkeys(f.app, Settings{}), std::make_pair(false, true));
-  EXPECT_EQ(f.platform.hotkeys.registered, (std::vector<Shortcut>{kShiftPrint}));
+  EXPECT_EQ(f.platform.hotkeys.registered(), (std::vector<Shortcut>{kShiftPrint}));
   EXPECT_EQ(recorded(f.app).shot, std::nullopt);
   EXPECT_EQ(recorded(f.app).full, kShiftPrint);
 
   f.platform.hotkeys.held_by_others = {kShiftPrint};
   EXPECT_EQ(apply_hotkeys(f.app, Settings{}), std::make_pair(true, false));
-  EXPECT_EQ(f.platform.hotkeys.registered, (std::vector<Shortcut>{kAltShiftX}));
+  EXPECT_EQ(f.platform.hotkeys.registered(), (std::vector<Shortcut>{kAltShiftX}));
   EXPECT_EQ(recorded(f.app).shot, kAltShiftX);
   EXPECT_EQ(recorded(f.app).full, std::nullopt);
 }
@@ -46,7 +46,7 @@ TEST(ApplyHotkeys, SwitchedOffIsOkAndUnparsableIsNot) {
   s.shotKey = "not a shortcut";  // ignored while off
   s.fullKey = "Win+X";           // on, but the parser refuses it
   EXPECT_EQ(apply_hotkeys(f.app, s), std::make_pair(true, false));
-  EXPECT_TRUE(f.platform.hotkeys.registered.empty());
+  EXPECT_TRUE(f.platform.hotkeys.registered().empty());
   EXPECT_EQ(recorded(f.app).shot, std::nullopt);
   EXPECT_EQ(recorded(f.app).full, std::nullopt);
 }
@@ -66,7 +66,7 @@ TEST(ApplyHotkeys, PoisonedLockRecordsNothingButStillRegisters) {
   EXPECT_THROW((void)f.app.shared.hotkeys.with_locked([](RegisteredHotkeys&) { throw std::runtime_error("x"); }),
                std::runtime_error);
   EXPECT_EQ(apply_hotkeys(f.app, Settings{}), std::make_pair(true, true));
-  EXPECT_EQ(f.platform.hotkeys.registered.size(), 2u);
+  EXPECT_EQ(f.platform.hotkeys.registered().size(), 2u);
   EXPECT_TRUE(f.app.shared.hotkeys.poisoned());
 }
 
@@ -76,7 +76,7 @@ TEST(PauseHotkeys, UnregistersButKeepsTheRecordThenRestoresFromLiveSettings) {
   apply_hotkeys(f.app, Settings{});
 
   pause_hotkeys(f.app, true);
-  EXPECT_TRUE(f.platform.hotkeys.registered.empty());
+  EXPECT_TRUE(f.platform.hotkeys.registered().empty());
   EXPECT_EQ(recorded(f.app).shot, kAltShiftX);  // the report keeps showing the last registration
   EXPECT_EQ(recorded(f.app).full, std::nullopt);
 
@@ -86,7 +86,7 @@ TEST(PauseHotkeys, UnregistersButKeepsTheRecordThenRestoresFromLiveSettings) {
   (void)f.app.shared.settings.with_locked([&](Settings& s) { s = live; });
   f.platform.hotkeys.held_by_others.clear();
   pause_hotkeys(f.app, false);
-  EXPECT_EQ(f.platform.hotkeys.registered, (std::vector<Shortcut>{{kCtrl, "F9"}, kShiftPrint}));
+  EXPECT_EQ(f.platform.hotkeys.registered(), (std::vector<Shortcut>{{kCtrl, "F9"}, kShiftPrint}));
   EXPECT_EQ(recorded(f.app).shot, (Shortcut{kCtrl, "F9"}));
   EXPECT_EQ(recorded(f.app).full, kShiftPrint);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 
 #include "hotkeys/apply_hotkeys.h"
 #include "platform/fake/fake_app.h"
@@ -46,12 +45,7 @@ class OnHotkey : public ::testing::Test {
   FakeApp f_;
 };
 
-TEST_F(OnHotkey, ThePressesStartAShotOrASaveAndReleasesDoNothing) {
-  p().hotkeys.press(kShot, false);
-  p().hotkeys.press(kFull, false);
-  EXPECT_EQ(shots(), 0);
-  EXPECT_EQ(saved_files(), 0u);
-
+TEST_F(OnHotkey, ThePressesStartAShotOrASave) {
   p().hotkeys.press(kShot);
   EXPECT_EQ(shots(), 1);
   EXPECT_EQ(saved_files(), 0u);
@@ -82,24 +76,13 @@ TEST_F(OnHotkey, WithEditorsShowingOnlyTheFullScreenShortcutActs) {
   EXPECT_EQ(saved_files(), 1u);
 }
 
-TEST_F(OnHotkey, PausedOrPoisonedShortcutsDoNothing) {
+TEST_F(OnHotkey, PausedShortcutsDoNothing) {
   pause_hotkeys(f_.app, true);
   p().hotkeys.press(kShot);
   EXPECT_EQ(shots(), 0);
   pause_hotkeys(f_.app, false);
   p().hotkeys.press(kShot);
   EXPECT_EQ(shots(), 1);
-
-  on_hotkey(f_.app, Shortcut{kCtrl, "X"}, true);  // not one of ours
-  EXPECT_EQ(shots(), 1);
-
-  EXPECT_THROW((void)f_.app.shared.hotkeys.with_locked([](RegisteredHotkeys&) { throw std::runtime_error("x"); }),
-               std::runtime_error);
-  p().windows.window("overlay-0").visible = false;
-  p().hotkeys.press(kShot);
-  p().hotkeys.press(kFull);
-  EXPECT_EQ(shots(), 1);
-  EXPECT_EQ(saved_files(), 0u);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct OutputTest : ::testing::Test {
     f.platform.folders.pictures = (root / "Pictures").string();
     f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 4, 2, {1, 1, 1, 255}),
                                   FakeScreenCapture::solid(4, 0, 3, 3, {2, 2, 2, 255})};
-    f.platform.windows.pointer = PointerPosition{-50, -50};
+    f.platform.display.pointer_at = PointerPosition{-50, -50};
     start_capture(f.app, 0);
     for (auto label : {"overlay-0", "overlay-1"}) f.platform.windows.window(label).visible = true;
     f.platform.windows.events.clear();

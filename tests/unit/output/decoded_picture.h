@@ -1,12 +1,13 @@
 #pragma once
-// Decodes an encoded file with gdk-pixbuf's loaders (libpng, libjpeg), a decoder independent
-// of ours, into straight RGBA rows so tests can compare pixels.
+// Decodes an encoded file with libpng or libjpeg-turbo's decoder, independent of our encoders,
+// into straight RGBA rows so tests can compare pixels.
+#include <png.h>
+#include <turbojpeg.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace kelvo::testing_support {
 
@@ -16,30 +17,43 @@ struct Decoded {
   std::vector<uint8_t> rgba;
 };
 
-inline std::optional<Decoded> decode_picture(std::span<const uint8_t> file) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, file.data(), file.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  std::optional<Decoded> out;
-  if (pixbuf && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
-    Decoded d;
-    d.width = gdk_pixbuf_get_width(pixbuf);
-    d.height = gdk_pixbuf_get_height(pixbuf);
-    d.has_alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* px = gdk_pixbuf_read_pixels(pixbuf);
-    d.rgba.reserve(std::size_t(d.width) * d.height * 4);
-    for (uint32_t y = 0; y < d.height; ++y)
-      for (uint32_t x = 0; x < d.width; ++x) {
-        const guint8* p = px + std::size_t(y) * stride + std::size_t(x) * channels;
-        d.rgba.insert(d.rgba.end(), {p[0], p[1], p[2], channels == 4 ? p[3] : uint8_t(255)});
-      }
-    out = std::move(d);
+inline std::optional<Decoded> decode_png(std::span<const uint8_t> file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return std::nullopt;
+  Decoded d;
+  d.width = image.width;
+  d.height = image.height;
+  d.has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = PNG_FORMAT_RGBA;
+  d.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, d.rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
   }
-  g_object_unref(loader);
+  return d;
+}
+
+inline std::optional<Decoded> decode_jpeg(std::span<const uint8_t> file) {
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return std::nullopt;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  std::optional<Decoded> out;
+  if (tjDecompressHeader3(handle, file.data(), file.size(), &width, &height, &subsampling, &colorspace) == 0) {
+    Decoded d;
+    d.width = uint32_t(width);
+    d.height = uint32_t(height);
+    d.rgba.resize(std::size_t(width) * height * 4);
+    if (tjDecompress2(handle, file.data(), file.size(), d.rgba.data(), width, 0, height, TJPF_RGBA, 0) == 0)
+      out = std::move(d);
+  }
+  tjDestroy(handle);
   return out;
+}
+
+inline std::optional<Decoded> decode_picture(std::span<const uint8_t> file) {
+  if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) return decode_jpeg(file);
+  return decode_png(file);
 }
 
 // The first entry of the first quantisation table (DQT) of a JPEG file: 16 at quality 50 with

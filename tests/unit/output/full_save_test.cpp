@@ -73,7 +73,7 @@ struct Scene {
 struct FullSave : ::testing::Test, Scene {};
 
 TEST_F(FullSave, SavesTheMonitorUnderThePointerAsPng) {
-  f.platform.windows.pointer = PointerPosition{45, 5};
+  f.platform.display.pointer_at = PointerPosition{45, 5};
   open_shot();
   start_full_save(f.app);
 
@@ -93,7 +93,7 @@ TEST_F(FullSave, SavesTheMonitorUnderThePointerAsPng) {
 TEST_F(FullSave, FallsBackToTheFirstMonitor) {
   // Below the short right monitor (on none), and with no pointer at all.
   for (std::optional<PointerPosition> pointer : {std::optional(PointerPosition{50, 20}), std::optional<PointerPosition>()}) {
-    f.platform.windows.pointer = pointer;
+    f.platform.display.pointer_at = pointer;
     fs::remove_all(folder);
     start_full_save(f.app);
     auto files = files_in(folder);
@@ -101,6 +101,22 @@ TEST_F(FullSave, FallsBackToTheFirstMonitor) {
     auto picture = decode_picture(read_file(folder / files[0]));
     ASSERT_TRUE(picture);
     EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(40u, 30u));
+  }
+}
+
+TEST_F(FullSave, SavesTheMonitorTheDisplaySaysTheUserIsOn) {
+  // A desktop that names the monitor without telling where the pointer is; the area is the
+  // picture's, or one whose centre lies on it (a slightly different layout report).
+  f.platform.display.pointer_at.reset();
+  for (Rect area : {Rect{40, 0, 20, 10}, Rect{38, -2, 26, 14}}) {
+    f.platform.display.current = MonitorInfo{area, 1, "DP-2"};
+    fs::remove_all(folder);
+    start_full_save(f.app);
+    auto files = files_in(folder);
+    ASSERT_EQ(files.size(), 1u);
+    auto picture = decode_picture(read_file(folder / files[0]));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(20u, 10u));
   }
 }
 
@@ -150,7 +166,7 @@ TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
   };
   const Case cases[] = {
       {"no monitor", [](Scene& t) { t.f.platform.screens.screens.clear(); }, "No monitor found."},
-      {"capture fails", [](Scene& t) { t.f.platform.screens.screens[0].picture = fail("GetImage failed"); },
+      {"capture fails", [](Scene& t) { t.f.platform.screens.error = "GetImage failed"; },
        "GetImage failed"},
       {"no home", [](Scene& t) { t.f.platform.folders.pictures.reset(); }, "unknown path"},
       {"folder under a file",
@@ -158,8 +174,8 @@ TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
        "Cannot create " + (blocker / "shots").string() + ": Not a directory"},
       {"short picture",
        [](Scene& t) {
-         t.f.platform.screens.screens[0].picture->pixels.resize(40 * 30 * 4 - 1);
-         t.f.platform.windows.pointer = PointerPosition{1, 1};
+         t.f.platform.screens.screens[0].picture.pixels.resize(40 * 30 * 4 - 1);
+         t.f.platform.display.pointer_at = PointerPosition{1, 1};
        },
        "The picture is incomplete."},
   };
@@ -193,7 +209,7 @@ std::vector<uint8_t> pixel_at(const testing_support::Decoded& p, uint32_t x, uin
 }
 
 TEST_F(FullSave, AMonitorByNumberOrTheWholeDesktop) {
-  f.platform.windows.pointer = PointerPosition{1, 1};
+  f.platform.display.pointer_at = PointerPosition{1, 1};
   Outcome second, all, missing;
   start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::Index, 1}, .done = second.sink()});
   start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::All, 0}, .done = all.sink()});

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/unit/temp_folder.h"
 
@@ -41,6 +43,30 @@ TEST(SystemThreads, AFailingTaskIsRecordedAndTheWorkerCarriesOn) {
   std::string text = testing::read_file(tmp / "kelvo-error.log");
   EXPECT_TRUE(text.starts_with("panicked at platform/system_threads.cpp:")) << text;
   EXPECT_TRUE(text.ends_with(":\ntask failed\n")) << text;
+}
+
+TEST(SystemThreads, StopWaitsForWorkUnderWayAndTakesNoMore) {
+  SystemThreads threads(2);
+  std::promise<void> release;
+  std::atomic<int> started{0}, finished{0};
+  auto go = release.get_future().share();
+  auto work = [go, &started, &finished] {
+    ++started;
+    go.wait();
+    ++finished;
+  };
+  threads.spawn(work);
+  threads.run_task(work);
+  while (started < 2) std::this_thread::yield();
+  EXPECT_FALSE(threads.stop(std::chrono::milliseconds(20))) << "both are still running";
+
+  std::atomic<bool> ran_late{false};
+  threads.spawn([&ran_late] { ran_late = true; });
+  threads.run_task([&ran_late] { ran_late = true; });
+  release.set_value();
+  EXPECT_TRUE(threads.stop(std::chrono::seconds(5)));
+  EXPECT_EQ(finished, 2);
+  EXPECT_FALSE(ran_late);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(SaveSettings, NormalisesFormatAndQualityAndKeepsTextsAsWritten) {
     EXPECT_EQ((*report)["settings"]["quality"], c.stored_quality);
     EXPECT_EQ(load_settings(f_.platform.folders), live);
   }
-  EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
+  EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
 }
 
 TEST_F(SaveSettings, RefusesUnusableSwitchedOnShortcutsBeforeChangingAnything) {
@@ -112,7 +112,7 @@ TEST_F(SaveSettings, RefusesUnusableSwitchedOnShortcutsBeforeChangingAnything) {
     ASSERT_FALSE(report) << c.shot;
     EXPECT_EQ(report.error(), c.error);
     EXPECT_EQ(current_settings(app().shared), Settings{});
-    EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
+    EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
     EXPECT_FALSE(fs::exists(file()));
   }
 }
@@ -137,7 +137,7 @@ TEST_F(SaveSettings, AChangedShortcutHeldElsewhereRestoresTheOldOnes) {
   EXPECT_EQ(save_settings(app(), s).error(), "Ctrl+F9" + tail);
 
   EXPECT_EQ(current_settings(app().shared), old);
-  EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{kAltShiftX}));
+  EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{kAltShiftX}));
   EXPECT_FALSE(fs::exists(file()));
 }
 
@@ -158,7 +158,7 @@ TEST_F(SaveSettings, AnUnchangedShortcutHeldElsewhereDoesNotStopTheChange) {
   report = save_settings(app(), s);
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ((*report)["fullOk"], true);
-  EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
+  EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
 }
 
 TEST_F(SaveSettings, AFileThatCannotBeWrittenKeepsTheChangeLive) {
@@ -172,7 +172,7 @@ TEST_F(SaveSettings, AFileThatCannotBeWrittenKeepsTheChangeLive) {
   EXPECT_EQ(report.error().rfind("Set, but not remembered: ", 0), 0u) << report.error();
   EXPECT_GT(report.error().size(), std::string("Set, but not remembered: ").size());
   EXPECT_EQ(current_settings(app().shared).shotKey, "Ctrl+Alt+K");
-  EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{{kCtrl | kAlt, "K"}, kShiftPrint}));
+  EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{{kCtrl | kAlt, "K"}, kShiftPrint}));
 }
 
 TEST_F(SaveSettings, APoisonedSettingsLockIsReportedWithTheNewShortcutsRegistered) {
@@ -182,7 +182,7 @@ TEST_F(SaveSettings, APoisonedSettingsLockIsReportedWithTheNewShortcutsRegistere
   Settings s;
   s.shotKey = "Ctrl+Alt+K";
   EXPECT_EQ(save_settings(app(), s).error(), "poisoned lock: another task failed inside");
-  EXPECT_EQ(hotkeys().registered, (std::vector<Shortcut>{{kCtrl | kAlt, "K"}, kShiftPrint}));
+  EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{{kCtrl | kAlt, "K"}, kShiftPrint}));
   EXPECT_FALSE(fs::exists(file()));
 }
 

@@ -27,9 +27,9 @@ TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
   (void)f.app.shared.settings.with_locked([&](Settings& s) { s = start; });
 
   EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "pause_hotkeys", {{"on", true}})), json(nullptr));
-  EXPECT_TRUE(f.platform.hotkeys.registered.empty());
+  EXPECT_TRUE(f.platform.hotkeys.registered().empty());
   EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "pause_hotkeys", {{"on", false}})), json(nullptr));
-  EXPECT_EQ(f.platform.hotkeys.registered.size(), 2u);
+  EXPECT_EQ(f.platform.hotkeys.registered().size(), 2u);
 
   // A record without shotKey takes the default text, not the live one.
   auto saved = send(f.app, "save_settings", {{"new", {{"quality", 55}}}});

@@ -1,4 +1,4 @@
-#include "app/json_shape.h"
+#include "base/json_shape.h"
 
 namespace kelvo {
 

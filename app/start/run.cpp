@@ -9,12 +9,14 @@
 
 #include <gtk/gtk.h>
 
+#include "app/app_end.h"
 #include "app/body_limit.h"
 #include "app/cli_requests.h"
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 #include "app/command_line.h"
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 #include "app/dispatcher.h"
+#include "app/start/run.h"
 #include "app/startup.h"
 #include "app/tray_menu.h"
 #include "app/window_commands.h"
@@ -36,6 +38,7 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 #include "platform/system_threads.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_screen_capture.h"
 #include "platform/x11/x11_window_list.h"
@@ -77,7 +80,8 @@ Responder traced(const CommandCall& call, Responder respond) {
   };
 }
 
-// Everything the running program owns; lives until run() returns.
+// Everything the running program owns; lives until run() returns. Ends with shut_down(): the
+// services are declared first and so are destroyed last, after everything that reaches them.
 struct Program {
   std::vector<std::string> args;
   GtkApplication* application = nullptr;
@@ -95,11 +99,30 @@ struct Program {
   std::unique_ptr<XdgAutostart> autostart;
   std::unique_ptr<X11HotkeyService> hotkeys;
   X11ScreenCapture screens;
+  X11Display display;
   X11WindowList window_list;
   std::unique_ptr<gtk::GtkCountdown> countdown;
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
   bool activated = false;
+
+  ~Program() { (void)shut_down(); }
+
+  // Stops every thread that reaches the App or a service (stop_app_work), then destroys what
+  // reaches the App: the command line's and the tray's handlers, then the App itself; the
+  // services go last, with the Program. False when work still runs: the App is then kept.
+  bool shut_down() {
+    if (!app) return true;
+    if (!stop_app_work(*app, std::chrono::seconds(1))) {
+      (void)app.release();  // deliberately kept for the work that still holds it
+      return false;
+    }
+    command_line.reset();
+    local_instance.reset();
+    tray.reset();
+    app.reset();
+    return true;
+  }
 
   Services services() {
     Services s;
@@ -115,6 +138,7 @@ struct Program {
     s.clock = &clock;
     s.threads = &threads;
     s.window_list = &window_list;
+    s.display = &display;
     s.countdown = countdown.get();
     return s;
   }
@@ -312,6 +336,12 @@ int run(int argc, char** argv) {
   char* app_argv[] = {argv[0], nullptr};
   int status = g_application_run(G_APPLICATION(program.application), 1, app_argv);
   if (program.windows) status = program.windows->exit_status();
+  if (!program.shut_down()) {
+    // Work still runs (waiting on the ended loop, as a rule) and may reach any service: the
+    // process ends here, before anything it uses is destroyed.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

@@ -18,8 +18,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/crash_log.h"
-#include "app/crash_signals.h"
+#include "base/crash_log.h"
+#include "base/crash_signals.h"
 
 namespace kelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/strict_json.h"
+#include "base/strict_json.h"
 
 namespace kelvo {
 namespace {

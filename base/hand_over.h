@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/cli_request.h"
-#include "app/result.h"
+#include "base/cli_request.h"
+#include "base/result.h"
 
 namespace kelvo {
 

@@ -1,9 +1,9 @@
-#include "app/hand_over.h"
+#include "base/hand_over.h"
 
 #include <set>
 
-#include "app/json_shape.h"
-#include "app/strict_json.h"
+#include "base/json_shape.h"
+#include "base/strict_json.h"
 
 namespace kelvo {
 namespace {

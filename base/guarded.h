@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -78,9 +78,9 @@ class X11Hotkeys : public ::testing::Test {
     auto service = X11HotkeyService::connect(xvfb_->display().c_str());
     ASSERT_TRUE(service) << service.error();
     service_ = std::move(*service);
-    service_->set_handler([this](const Shortcut& s, bool pressed) {
+    service_->set_handler([this](ShortcutAction action) {
       std::lock_guard lock(mutex_);
-      events_.push_back((pressed ? "press " : "release ") + std::to_string(s.modifiers) + "+" + s.key);
+      events_.push_back(action == ShortcutAction::Shot ? "shot" : "full");
       changed_.notify_all();
     });
   }
@@ -104,36 +104,47 @@ class X11Hotkeys : public ::testing::Test {
   std::vector<std::string> events_;
 };
 
-TEST_F(X11Hotkeys, PressAndReleaseReachTheHandlerWhateverTheLockKeys) {
-  ASSERT_TRUE(service_->register_shortcut(kAltShiftX));
+TEST_F(X11Hotkeys, PressesReachTheHandlerByActionWhateverTheLockKeys) {
+  ASSERT_TRUE(service_->bind(ShortcutAction::Shot, kAltShiftX));
+  ASSERT_TRUE(service_->bind(ShortcutAction::Full, {kShift, "PrintScreen"}));
   xdotool("key alt+shift+x");
-  EXPECT_EQ(wait_for(2), (std::vector<std::string>{"press 6+X", "release 6+X"}));
+  EXPECT_EQ(wait_for(1), (std::vector<std::string>{"shot"}));
 
-  xdotool("key Num_Lock key Caps_Lock key alt+shift+x key Caps_Lock key Num_Lock");
-  EXPECT_EQ(wait_for(4), (std::vector<std::string>{"press 6+X", "release 6+X", "press 6+X", "release 6+X"}));
+  xdotool("key Num_Lock key Caps_Lock key alt+shift+x key shift+Print key Caps_Lock key Num_Lock");
+  EXPECT_EQ(wait_for(3), (std::vector<std::string>{"shot", "shot", "full"}));
 
   xdotool("key alt+x key shift+x key x");  // other modifier sets are not this shortcut
-  EXPECT_EQ(wait_for(5).size(), 4u);
+  EXPECT_EQ(wait_for(4).size(), 3u);
+}
+
+TEST_F(X11Hotkeys, AfterStopNoPressReachesTheHandler) {
+  ASSERT_TRUE(service_->bind(ShortcutAction::Shot, kAltShiftX));
+  xdotool("key alt+shift+x");
+  ASSERT_EQ(wait_for(1).size(), 1u);
+  service_->stop();
+  service_->stop();  // a second stop does nothing
+  xdotool("key alt+shift+x");
+  EXPECT_EQ(wait_for(2, std::chrono::milliseconds(300)).size(), 1u);
 }
 
 TEST_F(X11Hotkeys, AKeyHeldByAnotherClientFailsAndLeavesNoPartialGrab) {
   OtherClient other(xvfb_->display());
   ASSERT_TRUE(other.grab(kX, kAltShiftMask));  // only the plain variant, not the lock ones
-  EXPECT_FALSE(service_->register_shortcut(kAltShiftX));
+  EXPECT_FALSE(service_->bind(ShortcutAction::Shot, kAltShiftX));
 
   // Our grabs of the CapsLock variant were undone, so another client can take it.
   OtherClient third(xvfb_->display());
   EXPECT_TRUE(third.grab(kX, kAltShiftMask | XCB_MOD_MASK_LOCK));
 
-  // Other shortcuts still register.
-  EXPECT_TRUE(service_->register_shortcut({kShift, "PrintScreen"}));
+  // Other shortcuts still bind.
+  EXPECT_TRUE(service_->bind(ShortcutAction::Full, {kShift, "PrintScreen"}));
 }
 
-TEST_F(X11Hotkeys, UnregisterAllReleasesTheKeys) {
-  ASSERT_TRUE(service_->register_shortcut(kAltShiftX));
-  ASSERT_TRUE(service_->register_shortcut({kCtrl | kSuper, "F5"}));
-  EXPECT_FALSE(service_->register_shortcut(kAltShiftX));  // once per program
-  service_->unregister_all();
+TEST_F(X11Hotkeys, UnbindAllReleasesTheKeys) {
+  ASSERT_TRUE(service_->bind(ShortcutAction::Shot, kAltShiftX));
+  ASSERT_TRUE(service_->bind(ShortcutAction::Full, {kCtrl | kSuper, "F5"}));
+  EXPECT_FALSE(service_->bind(ShortcutAction::Full, kAltShiftX));  // once per program
+  service_->unbind_all();
 
   OtherClient other(xvfb_->display());
   EXPECT_TRUE(other.grab(kX, kAltShiftMask));
@@ -142,25 +153,25 @@ TEST_F(X11Hotkeys, UnregisterAllReleasesTheKeys) {
 }
 
 TEST_F(X11Hotkeys, FollowsAKeyToItsNewKeycodeWhenTheKeyboardMapChanges) {
-  ASSERT_TRUE(service_->register_shortcut({kCtrl, "X"}));
+  ASSERT_TRUE(service_->bind(ShortcutAction::Full, {kCtrl, "X"}));
   // Swap the keys that give x and a, as a layout chosen after start-up may.
   xdotool("key ctrl+x");
-  ASSERT_EQ(wait_for(2).size(), 2u);
+  ASSERT_EQ(wait_for(1).size(), 1u);
   OtherClient probe(xvfb_->display());
   std::string swap = "DISPLAY=" + xvfb_->display() + " xmodmap -e 'keycode " + std::to_string(probe.keycode('x')) +
                      " = a A' -e 'keycode " + std::to_string(probe.keycode('a')) + " = x X'";
   ASSERT_EQ(std::system(swap.c_str()), 0) << swap;
   // The new map reaches the service's thread a moment later; press until it has regrabbed.
-  for (int i = 0; i < 20 && wait_for(4).size() < 4; ++i) xdotool("key ctrl+x");
-  EXPECT_EQ(wait_for(4), (std::vector<std::string>{"press 1+X", "release 1+X", "press 1+X", "release 1+X"}));
+  for (int i = 0; i < 20 && wait_for(2).size() < 2; ++i) xdotool("key ctrl+x");
+  EXPECT_EQ(wait_for(2), (std::vector<std::string>{"full", "full"}));
   xdotool("key ctrl+a");  // now on the old keycode of x, which is no longer grabbed
-  EXPECT_EQ(wait_for(5).size(), 4u);
+  EXPECT_EQ(wait_for(3).size(), 2u);
 }
 
-TEST_F(X11Hotkeys, NoPressOrReleaseIsLostWhileTheKeyboardMapArrivesAgain) {
+TEST_F(X11Hotkeys, NoPressIsLostWhileTheKeyboardMapArrivesAgain) {
   // The first synthetic key after start-up makes the server send every client its keymap
   // again; here another client does it without pause while the shortcut is pressed.
-  ASSERT_TRUE(service_->register_shortcut({kCtrl, "X"}));
+  ASSERT_TRUE(service_->bind(ShortcutAction::Shot, {kCtrl, "X"}));
   std::atomic<bool> stop{false};
   std::thread resender([&] {
     OtherClient other(xvfb_->display());
@@ -176,9 +187,8 @@ TEST_F(X11Hotkeys, NoPressOrReleaseIsLostWhileTheKeyboardMapArrivesAgain) {
   xdotool(keys);
   stop = true;
   resender.join();
-  auto events = wait_for(2 * kPresses, std::chrono::seconds(5));
-  EXPECT_EQ(std::count(events.begin(), events.end(), "press 1+X"), kPresses);
-  EXPECT_EQ(std::count(events.begin(), events.end(), "release 1+X"), kPresses);
+  auto events = wait_for(kPresses, std::chrono::seconds(5));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "shot"), kPresses);
 }
 
 }  // namespace

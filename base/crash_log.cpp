@@ -1,4 +1,4 @@
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/crash_origin.h"
-#include "app/crash_signals.h"
+#include "base/crash_origin.h"
+#include "base/crash_signals.h"
 
 namespace kelvo {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // Positions are written relative to the source tree, found from this file's own path.
 std::string_view tree_relative(std::string_view file) {
   constexpr std::string_view self = __FILE__;
-  constexpr std::string_view tail = "app/crash_log.cpp";
+  constexpr std::string_view tail = "base/crash_log.cpp";
   if (self.ends_with(tail)) {
     std::string_view root = self.substr(0, self.size() - tail.size());
     if (!root.empty() && file.starts_with(root)) file.remove_prefix(root.size());

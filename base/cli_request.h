@@ -1,6 +1,6 @@
 #pragma once
 // What `kelvo <command>` asks of the running Kelvo, once read from the command line and again
-// after it has travelled over the hand-over (app/hand_over.h).
+// after it has travelled over the hand-over (base/hand_over.h).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/crash_origin.h"
+#include "base/crash_origin.h"
 
 #include <dlfcn.h>
 #include <elfutils/libdwfl.h>
