@@ -1,5 +1,7 @@
 #include "app/body_limit.h"
 
+#include "app/translate.h"
+
 #include <algorithm>
 
 namespace kelvo {
@@ -25,7 +27,7 @@ uint64_t current_body_limit(App& app, std::string_view command) {
 }
 
 Result<void> check_body_size(uint64_t size, uint64_t limit) {
-  if (size > limit) return fail("The picture is too large.");
+  if (size > limit) return fail(_("The picture is too large."));
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "capture/countdown.h"
 
+#include "app/translate.h"
+
 #include <algorithm>
 
 namespace kelvo {
@@ -37,7 +39,7 @@ bool cancel_countdown(App& app) {
 }
 
 std::string refuse_while_busy(App& app) {
-  return cancel_countdown(app) ? kCancelledTheCountdown : "Kelvo is busy with another screenshot.";
+  return cancel_countdown(app) ? _(kCancelledTheCountdown) : _("Kelvo is busy with another screenshot.");
 }
 
 }  // namespace kelvo

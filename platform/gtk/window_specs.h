@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/translate.h"
+
 namespace kelvo::gtk {
 
 struct WindowSpec {
@@ -25,7 +27,7 @@ inline WindowSpec main_window_spec() {
 }
 
 inline WindowSpec about_window_spec() {
-  return {.label = "about", .page = "about.html", .title = "About Kelvo", .width = 380, .height = 400,
+  return {.label = "about", .page = "about.html", .title = _("About Kelvo"), .width = 380, .height = 400,
           .resizable = false, .minimize_maximize = false};
 }
 

@@ -14,6 +14,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "app/translate.h"
 #include "platform/huge_pages.h"
 #include "platform/x11/pixel_convert.h"
 
@@ -32,7 +33,7 @@ struct Reply {
 };
 
 std::string x_error_text(const char* what, xcb_generic_error_t* error) {
-  std::string text = std::string(what) + " (X error " + std::to_string(error ? error->error_code : 0) + ")";
+  std::string text = fill(_("{what} (X error {code})"), {{"what", what}, {"code", std::to_string(error ? error->error_code : 0)}});
   std::free(error);
   return text;
 }
@@ -128,10 +129,10 @@ Result<X11ScreenCapture::Connection*> X11ScreenCapture::connect() {
   auto conn = std::make_unique<Connection>();
   int screen_number = 0;
   conn->c = xcb_connect(display_from_env_ ? nullptr : display_.c_str(), &screen_number);
-  if (xcb_connection_has_error(conn->c)) return fail("Cannot connect to the X display.");
+  if (xcb_connection_has_error(conn->c)) return fail(_("Cannot connect to the X display."));
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return fail("The X display has no screen.");
+  if (!it.rem) return fail(_("The X display has no screen."));
   conn->screen = it.data;
 
   // The root visual's channel masks, and that its pixels are 32 bits in host byte order.
@@ -183,7 +184,7 @@ Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), &error));
-    if (!reply) return fail(x_error_text("Cannot list the monitors", error));
+    if (!reply) return fail(x_error_text(_("Cannot list the monitors"), error));
     // Client-defined monitors may reach past the screen, where GetImage fails: keep the part on it.
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.ptr); it.rem; xcb_randr_monitor_info_next(&it)) {
       const int32_t left = std::max<int32_t>(it.data->x, 0), top = std::max<int32_t>(it.data->y, 0);
@@ -203,7 +204,7 @@ Result<std::vector<ScreenCapture::Monitor>> X11ScreenCapture::monitors() {
 }
 
 Result<Rect> X11ScreenCapture::rect_of(const Monitor& m) {
-  if (m.index >= monitors_.size()) return fail("The monitors changed during the capture.");
+  if (m.index >= monitors_.size()) return fail(_("The monitors changed during the capture."));
   return monitors_[m.index];
 }
 
@@ -242,8 +243,7 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
   auto conn_result = connect();
   if (!conn_result) return fail(conn_result.error());
   Connection& conn = **conn_result;
-  if (!conn.layout_ok) return fail("This screen's pixel format is not supported (depth " +
-                                   std::to_string(conn.screen->root_depth) + ").");
+  if (!conn.layout_ok) return fail(fill(_("This screen's pixel format is not supported (depth {depth})."), {{"depth", std::to_string(conn.screen->root_depth)}}));
 
   ScreenPicture picture;
   picture.x = rect->x;
@@ -263,8 +263,8 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
         xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect->x), int16_t(rect->y), uint16_t(rect->width),
                           uint16_t(rect->height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
         &error));
-    if (!reply) return fail(x_error_text("Cannot capture the screen", error));
-    if (reply->size < bytes) return fail("Cannot capture the screen (short image).");
+    if (!reply) return fail(x_error_text(_("Cannot capture the screen"), error));
+    if (reply->size < bytes) return fail(_("Cannot capture the screen (short image)."));
     x_pixels_to_rgba(conn.shm_data, picture.pixels.data(), bytes / 4, conn.layout);
     return picture;
   }
@@ -282,7 +282,7 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
     if (!reply) return fail(x_error_text("Cannot capture the screen", error));
     const std::size_t band_bytes = stride * rows;
     if (std::size_t(xcb_get_image_data_length(reply.ptr)) < band_bytes)
-      return fail("Cannot capture the screen (short image).");
+      return fail(_("Cannot capture the screen (short image)."));
     x_pixels_to_rgba(xcb_get_image_data(reply.ptr), picture.pixels.data() + stride * top, band_bytes / 4, conn.layout);
   }
   return picture;
