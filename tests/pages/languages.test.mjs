@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { controls } from './lib/accessibility.mjs';
 import { catalogue, openPage, useBrowser } from './lib/browser.mjs';
+import { startShot } from './lib/editor-page.mjs';
 
 let server, browser;
 useBrowser((s, b) => { server = s; browser = b; });
@@ -125,4 +126,30 @@ test('English stays the page\'s own text, left to right', async () => {
   assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]), ['en', 'ltr']);
   assert.equal(await page.textContent('#keys-line'), 'or press Alt+Shift+X');
   await page.context().close();
+});
+
+async function openEditor(language) {
+  const page = await openPage(browser, server.origin, 'overlay.html', {
+    language, label: 'overlay-0', answers: { shot_info: null }, viewport: { width: 900, height: 640 },
+  });
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shot_info'));
+  await startShot(page);
+  return page;
+}
+
+test('the editor: German names on its bars; in Arabic the bars mirror and text is typed right to left', async () => {
+  const german = await openEditor('de');
+  const shapes = german.getByRole('toolbar', { name: 'Auswahlform' });
+  assert.ok(await shapes.getByRole('button', { name: /^Rechteck/ }).isVisible());
+  assert.ok(await shapes.getByRole('button', { name: 'Schließen (Esc)' }).isVisible());
+  await german.context().close();
+
+  const arabic = await openEditor('ar');
+  const bar = arabic.getByRole('toolbar', { name: 'شكل التحديد' });
+  const [first, second] = await bar.getByRole('button').all();
+  assert.equal(await first.getAttribute('data-shape'), 'rect');
+  assert.ok((await first.boundingBox()).x > (await second.boundingBox()).x, 'the first shape stands at the right');
+  assert.equal(await arabic.evaluate(() => getComputedStyle(document.getElementById('typing')).direction), 'rtl');
+  assert.equal(arabic.__errors, undefined);
+  await arabic.context().close();
 });
