@@ -39,8 +39,11 @@ def make_pot(out):
         Path(parts[2]).write_text(html, encoding="utf-8")
         # xgettext writes nothing when a kind of source has no texts yet.
         present = [p for p in parts if Path(p).exists()]
-        subprocess.run(["msgcat", "--use-first", "--no-wrap", "--add-location=file", "-o", str(out), *present],
-                       cwd=ROOT, check=True)
+        merged = subprocess.run(["msgcat", "--use-first", "--no-wrap", "--add-location=file", *present],
+                                cwd=ROOT, check=True, capture_output=True, text=True).stdout
+    # Without its creation time the template changes only when the texts do.
+    lines = [line for line in merged.splitlines(keepends=True) if not line.startswith('"POT-Creation-Date:')]
+    Path(out).write_text("".join(lines), encoding="utf-8")
 
 
 if __name__ == "__main__":
