@@ -34,8 +34,12 @@ class InTheUsersLanguage(KelvoTestCase):
 
     def tray_menu(self):
         """The tray menu's labels, as a StatusNotifier host reads them."""
-        item = wait_until(lambda: open(self.items_log).readline().strip() if os.path.exists(self.items_log) else None,
-                          what="the tray item to register")
+        def registered():
+            if not os.path.exists(self.items_log):
+                return None
+            with open(self.items_log) as f:
+                return f.readline().strip()
+        item = wait_until(registered, what="the tray item to register")
         bus = Gio.DBusConnection.new_for_address_sync(
             self.s.env["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
