@@ -1,8 +1,8 @@
 #include "app/body_limit.h"
 
-#include "app/translate.h"
-
 #include <algorithm>
+
+#include "app/translate.h"
 
 namespace kelvo {
 

@@ -1,13 +1,13 @@
 #include "app/command_line.h"
 
-#include "app/translate.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <set>
 #include <span>
 #include <string_view>
+
+#include "app/translate.h"
 
 namespace kelvo {
 namespace {
@@ -130,8 +130,10 @@ std::expected<uint64_t, CliError> read_delay(std::string_view text) {
   std::string_view whole = number.substr(0, dot);
   std::string_view fraction = dot == std::string_view::npos ? ""sv : number.substr(dot + 1);
   bool numeric = all_digits(whole) && (dot == std::string_view::npos || all_digits(fraction));
-  if (!numeric) return value_error(fill(_("--delay takes a number of seconds, not {value}."), {{"value", quoted(text)}}));
-  if (text.starts_with('-')) return value_error(fill(_("--delay cannot be negative: {value}."), {{"value", quoted(text)}}));
+  if (!numeric)
+    return value_error(fill(_("--delay takes a number of seconds, not {value}."), {{"value", quoted(text)}}));
+  if (text.starts_with('-'))
+    return value_error(fill(_("--delay cannot be negative: {value}."), {{"value", quoted(text)}}));
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   uint64_t ms = 0;
   if (whole.size() <= 4) ms = std::stoull(std::string(whole)) * 1000;
@@ -148,7 +150,8 @@ std::expected<MonitorPick, CliError> read_monitor(std::string_view text) {
   if (text == "pointer") return MonitorPick{MonitorPick::Pointer, 0};
   if (text == "all") return MonitorPick{MonitorPick::All, 0};
   if (!all_digits(text))
-    return value_error(fill(_("--monitor takes pointer, all or a monitor number from 0, not {value}."), {{"value", quoted(text)}}));
+    return value_error(
+        fill(_("--monitor takes pointer, all or a monitor number from 0, not {value}."), {{"value", quoted(text)}}));
   // Nine digits fit; a longer number names no monitor any desktop has.
   if (text.size() > 9) return value_error(fill(_("There is no monitor {number}."), {{"number", text}}));
   return MonitorPick{MonitorPick::Index, uint32_t(std::stoul(std::string(text)))};
@@ -170,7 +173,8 @@ std::expected<std::string, CliError> read_output(std::string_view text) {
         slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
     if (base.size() > ext.size() && base.ends_with(ext)) return std::string(text);
   }
-  return value_error(fill(_("--output takes a .png or .jpg file name, or - for standard output, not {value}."), {{"value", quoted(text)}}));
+  return value_error(fill(_("--output takes a .png or .jpg file name, or - for standard output, not {value}."),
+                          {{"value", quoted(text)}}));
 }
 
 // "--copy and --save": the options of one group.
@@ -281,7 +285,8 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
         command = arg;
         continue;
       }
-      if (command.empty() && !top_level_option) return usage_error(fill(_("unknown command {value}."), {{"value", quoted(arg)}}));
+      if (command.empty() && !top_level_option)
+        return usage_error(fill(_("unknown command {value}."), {{"value", quoted(arg)}}));
       return usage_error(fill(_("unexpected argument {value}."), {{"value", quoted(arg)}}));
     }
 
@@ -297,7 +302,8 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
     if (!row) return usage_error(fill(_("unknown option {value}."), {{"value", quoted(name)}}));
     if (!takes(*row, command)) {
       if (command.empty())
-        return usage_error(fill(_("{option} goes after a command: {commands}."), {{"option", name}, {"commands", row->commands}}));
+        return usage_error(
+            fill(_("{option} goes after a command: {commands}."), {{"option", name}, {"commands", row->commands}}));
       return usage_error(fill(_("{option} does not go with {command}."), {{"option", name}, {"command", command}}));
     }
     if (!seen.insert(row->name).second) return usage_error(fill(_("{option} is given twice."), {{"option", name}}));

@@ -23,9 +23,7 @@ namespace {
 std::string chosen = "en";
 
 // "de_DE.UTF-8@euro" without its code set and modifier: "de_DE".
-std::string_view without_codeset(std::string_view locale) {
-  return locale.substr(0, locale.find_first_of(".@"));
-}
+std::string_view without_codeset(std::string_view locale) { return locale.substr(0, locale.find_first_of(".@")); }
 
 std::string fitting(std::string_view candidate, std::span<const std::string_view> available) {
   std::string_view whole = without_codeset(candidate);

@@ -2,7 +2,8 @@
 
 namespace kelvo {
 
-std::string fill(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+std::string fill(std::string_view pattern,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
   std::string out;
   std::size_t at = 0;
   while (at < pattern.size()) {

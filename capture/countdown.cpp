@@ -1,8 +1,8 @@
 #include "capture/countdown.h"
 
-#include "app/translate.h"
-
 #include <algorithm>
+
+#include "app/translate.h"
 
 namespace kelvo {
 namespace {

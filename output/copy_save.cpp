@@ -43,7 +43,8 @@ Result<std::optional<std::string>> ask_and_write(App& app, const std::string& fo
   auto chosen = app.services.dialogs->save_file(_("Picture"), ext, folder, suggested);
   if (!chosen) return fail(chosen.error());
   if (!*chosen) return std::nullopt;
-  if (lacks_a_name(**chosen, ext)) return fail(fill(_("Cannot save {path}: the file name is empty."), {{"path", **chosen}}));
+  if (lacks_a_name(**chosen, ext))
+    return fail(fill(_("Cannot save {path}: the file name is empty."), {{"path", **chosen}}));
   std::string path = with_extension(**chosen, ext);
   if (auto written = write_replacing_file(path, bytes); !written)
     return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
@@ -78,7 +79,8 @@ Result<bool> save_shot(App& app, CommandCall& call) {
   std::string ext = file->ext == "jpg" ? "jpg" : "png";
   std::string name = clean_file_name(file->name);
   // An empty body is no picture: refused before anything is created or asked.
-  if (file->file.empty()) return fail(fill(_("Cannot save {path}: the picture is empty."), {{"path", name + "." + ext}}));
+  if (file->file.empty())
+    return fail(fill(_("Cannot save {path}: the picture is empty."), {{"path", name + "." + ext}}));
 
   auto folder = ensure_save_folder(app);
   if (!folder) return fail(folder.error());

@@ -41,9 +41,12 @@ Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const
       return whole_desktop(pictures);
     case MonitorPick::Index:
       if (monitor.index >= pictures.size())
-        return fail(pictures.size() == 1
-                        ? fill(_("There is no monitor {number}; this desktop has only monitor 0."), {{"number", std::to_string(monitor.index)}})
-                        : fill(_("There is no monitor {number}; this desktop has monitors 0 to {last}."), {{"number", std::to_string(monitor.index)}, {"last", std::to_string(pictures.size() - 1)}}));
+        return fail(
+            pictures.size() == 1
+                ? fill(_("There is no monitor {number}; this desktop has only monitor 0."),
+                       {{"number", std::to_string(monitor.index)}})
+                : fill(_("There is no monitor {number}; this desktop has monitors 0 to {last}."),
+                       {{"number", std::to_string(monitor.index)}, {"last", std::to_string(pictures.size() - 1)}}));
       return std::move(pictures[monitor.index]);
     case MonitorPick::Pointer:
       break;
@@ -85,7 +88,8 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
     if (!bytes) return fail(bytes.error());
     picture.pixels = {};
     auto written = write_new_file(*request.path, *bytes, nullptr);
-    if (!written) return fail(fill(_("Cannot save {path}: {reason}"), {{"path", *request.path}, {"reason", written.error()}}));
+    if (!written)
+      return fail(fill(_("Cannot save {path}: {reason}"), {{"path", *request.path}, {"reason", written.error()}}));
     return written;
   }
 
@@ -155,7 +159,9 @@ void start_full_save(App& app, FullSaveRequest request) {
     bool quiet = request.path.has_value();
     if (!saved) {
       bool cancelled = saved.error() == _(kCountdownCancelled);
-      std::string text = cancelled || quiet ? saved.error() : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
+      std::string text = cancelled || quiet
+                             ? saved.error()
+                             : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
       if (!quiet && !cancelled) {
         end_shot(app);
         notify_user(app, text, true);

@@ -123,7 +123,8 @@ Result<std::string> repeat(App& app, bool save) {
   const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
   auto written =
       write_new_file(free_file_name(*folder, name, ext), *bytes, [&] { return free_file_name(*folder, name, ext); });
-  if (!written) return fail(fill(_("Cannot save into {folder}: {reason}"), {{"folder", *folder}, {"reason", written.error()}}));
+  if (!written)
+    return fail(fill(_("Cannot save into {folder}: {reason}"), {{"folder", *folder}, {"reason", written.error()}}));
   notify_user(app, fill(_("Saved: {path}"), {{"path", *written}}), false);
   return written;
 }
@@ -168,7 +169,8 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
       } release{app.shared.busy};
       outcome = repeat(app, save);
     }
-    if (!outcome) notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}), true);
+    if (!outcome)
+      notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}), true);
     tell(std::move(outcome));
   });
 }

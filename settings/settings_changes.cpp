@@ -13,7 +13,8 @@ namespace kelvo {
 namespace {
 
 std::string cannot_be_used(const std::string& text) {
-  return fill(_("{shortcut} cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen."), {{"shortcut", text}});
+  return fill(_("{shortcut} cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen."),
+              {{"shortcut", text}});
 }
 
 bool acceptable(const std::string& text) { return shortcut_usable(text) && parse_shortcut(text).has_value(); }

@@ -47,13 +47,18 @@ Result<std::string> prepare_output_path(const std::string& typed) {
   const std::string folder = path.parent_path().string();
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
-    if (errno == ENOENT) return fail(fill(_("Cannot save {path}: the folder {folder} does not exist."), {{"path", file}, {"folder", folder}}));
+    if (errno == ENOENT)
+      return fail(
+          fill(_("Cannot save {path}: the folder {folder} does not exist."), {{"path", file}, {"folder", folder}}));
     return fail(fill(_("Cannot save {path}: {reason}"), {{"path", file}, {"reason", os_text()}}));
   }
-  if (!S_ISDIR(st.st_mode)) return fail(fill(_("Cannot save {path}: {folder} is not a folder."), {{"path", file}, {"folder", folder}}));
+  if (!S_ISDIR(st.st_mode))
+    return fail(fill(_("Cannot save {path}: {folder} is not a folder."), {{"path", file}, {"folder", folder}}));
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return fail(fill(_("Cannot save {path}: the folder {folder} is not writable."), {{"path", file}, {"folder", folder}}));
-  if (lstat(file.c_str(), &st) == 0) return fail(fill(_("Cannot save {path}: {reason}"), {{"path", file}, {"reason", std::strerror(EEXIST)}}));
+    return fail(
+        fill(_("Cannot save {path}: the folder {folder} is not writable."), {{"path", file}, {"folder", folder}}));
+  if (lstat(file.c_str(), &st) == 0)
+    return fail(fill(_("Cannot save {path}: {reason}"), {{"path", file}, {"reason", std::strerror(EEXIST)}}));
   return file;
 }
 
@@ -66,7 +71,9 @@ class StdoutFile {
     auto folder = LocalInstance::runtime_folder();
     if (!folder) return fail(folder.error());
     std::string name = *folder + "/kelvo-output-XXXXXX";
-    if (!mkdtemp(name.data())) return fail(fill(_("Cannot create a folder in {folder}: {reason}"), {{"folder", *folder}, {"reason", os_text()}}));
+    if (!mkdtemp(name.data()))
+      return fail(
+          fill(_("Cannot create a folder in {folder}: {reason}"), {{"folder", *folder}, {"reason", os_text()}}));
     return std::unique_ptr<StdoutFile>(new StdoutFile(name));
   }
   ~StdoutFile() {
@@ -139,7 +146,8 @@ Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& li
     auto answer = call_command_line(bus, line, timeout_ms);
     if (answer) return *answer;
     const BusCallError& error = answer.error();
-    if (error.kind == BusCallFailure::kOther) return fail(fill(_("Kelvo did not answer: {reason}"), {{"reason", error.text}}));
+    if (error.kind == BusCallFailure::kOther)
+      return fail(fill(_("Kelvo did not answer: {reason}"), {{"reason", error.text}}));
     if (error.kind == BusCallFailure::kNotRunning && !started) {
       if (auto ok = start_hidden_kelvo(); !ok) return fail(ok.error());
       started = true;

@@ -22,7 +22,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (path) answer = std::optional<std::string>(path.get());
-    else answer = fail(_("The chosen place is not a folder on this computer."));
+    else
+      answer = fail(_("The chosen place is not a folder on this computer."));
   }
   gtk_native_dialog_destroy(dialog);
   g_object_unref(dialog);

@@ -33,7 +33,8 @@ struct Reply {
 };
 
 std::string x_error_text(const char* what, xcb_generic_error_t* error) {
-  std::string text = fill(_("{what} (X error {code})"), {{"what", what}, {"code", std::to_string(error ? error->error_code : 0)}});
+  std::string text =
+      fill(_("{what} (X error {code})"), {{"what", what}, {"code", std::to_string(error ? error->error_code : 0)}});
   std::free(error);
   return text;
 }
@@ -243,7 +244,9 @@ Result<ScreenPicture> X11ScreenCapture::capture(const Monitor& m) {
   auto conn_result = connect();
   if (!conn_result) return fail(conn_result.error());
   Connection& conn = **conn_result;
-  if (!conn.layout_ok) return fail(fill(_("This screen's pixel format is not supported (depth {depth})."), {{"depth", std::to_string(conn.screen->root_depth)}}));
+  if (!conn.layout_ok)
+    return fail(fill(_("This screen's pixel format is not supported (depth {depth})."),
+                     {{"depth", std::to_string(conn.screen->root_depth)}}));
 
   ScreenPicture picture;
   picture.x = rect->x;

@@ -1,7 +1,5 @@
 #include "platform/x11/x11_window_list.h"
 
-#include "app/translate.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include <xcb/xcb.h>
+
+#include "app/translate.h"
 
 namespace kelvo {
 namespace {

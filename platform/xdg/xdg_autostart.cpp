@@ -1,11 +1,11 @@
 #include "platform/xdg/xdg_autostart.h"
 
-#include "app/translate.h"
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "app/translate.h"
 
 namespace kelvo {
 namespace {
@@ -68,7 +68,8 @@ Result<void> XdgAutostart::enable() {
   fs::path dir = fs::path(*path).parent_path();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail(fill(_("Cannot create {folder}: {reason}"), {{"folder", dir.string()}, {"reason", ec.message()}}));
+  if (ec)
+    return fail(fill(_("Cannot create {folder}: {reason}"), {{"folder", dir.string()}, {"reason", ec.message()}}));
 
   std::string text = "[Desktop Entry]\n"
                      "Type=Application\n"
@@ -113,7 +114,9 @@ Result<bool> XdgAutostart::is_enabled() {
   std::error_code ec;
   if (!fs::exists(*path, ec) && !ec) return false;
   std::ifstream in(*path, std::ios::binary);
-  if (ec || !in) return fail(fill(_("Cannot read {path}: {reason}"), {{"path", *path}, {"reason", ec ? ec.message() : std::string(std::strerror(errno))}}));
+  if (ec || !in)
+    return fail(fill(_("Cannot read {path}: {reason}"),
+                     {{"path", *path}, {"reason", ec ? ec.message() : std::string(std::strerror(errno))}}));
   bool in_entry = false, on = true;
   std::string line;
   while (std::getline(in, line)) {
