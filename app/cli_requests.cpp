@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "base/translate.h"
 #include "capture/shot.h"
 #include "output/full_save.h"
 #include "output/last_area.h"
@@ -41,7 +42,7 @@ class AnswerOnce {
   AnswerOnce(const AnswerOnce&) = delete;
   AnswerOnce& operator=(const AnswerOnce&) = delete;
   ~AnswerOnce() {
-    if (!answered_.exchange(true)) send_(encode_answer({false, "Kelvo dropped the request without answering."}));
+    if (!answered_.exchange(true)) send_(encode_answer({false, _("Kelvo dropped the request without answering.")}));
   }
   void operator()(const HandOverAnswer& answer) {
     if (!answered_.exchange(true)) send_(encode_answer(answer));

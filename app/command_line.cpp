@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/translate.h"
+
 namespace kelvo {
 namespace {
 
@@ -128,8 +130,10 @@ std::expected<uint64_t, CliError> read_delay(std::string_view text) {
   std::string_view whole = number.substr(0, dot);
   std::string_view fraction = dot == std::string_view::npos ? ""sv : number.substr(dot + 1);
   bool numeric = all_digits(whole) && (dot == std::string_view::npos || all_digits(fraction));
-  if (!numeric) return value_error("--delay takes a number of seconds, not " + quoted(text) + ".");
-  if (text.starts_with('-')) return value_error("--delay cannot be negative: " + quoted(text) + ".");
+  if (!numeric)
+    return value_error(fill(_("--delay takes a number of seconds, not {value}."), {{"value", quoted(text)}}));
+  if (text.starts_with('-'))
+    return value_error(fill(_("--delay cannot be negative: {value}."), {{"value", quoted(text)}}));
   while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
   uint64_t ms = 0;
   if (whole.size() <= 4) ms = std::stoull(std::string(whole)) * 1000;
@@ -146,9 +150,10 @@ std::expected<MonitorPick, CliError> read_monitor(std::string_view text) {
   if (text == "pointer") return MonitorPick{MonitorPick::Pointer, 0};
   if (text == "all") return MonitorPick{MonitorPick::All, 0};
   if (!all_digits(text))
-    return value_error("--monitor takes pointer, all or a monitor number from 0, not " + quoted(text) + ".");
+    return value_error(
+        fill(_("--monitor takes pointer, all or a monitor number from 0, not {value}."), {{"value", quoted(text)}}));
   // Nine digits fit; a longer number names no monitor any desktop has.
-  if (text.size() > 9) return value_error("There is no monitor " + std::string(text) + ".");
+  if (text.size() > 9) return value_error(fill(_("There is no monitor {number}."), {{"number", text}}));
   return MonitorPick{MonitorPick::Index, uint32_t(std::stoul(std::string(text)))};
 }
 
@@ -160,7 +165,7 @@ std::string lower(std::string_view text) {
 
 std::expected<std::string, CliError> read_output(std::string_view text) {
   if (text == "-") return std::string(text);
-  if (text.empty()) return value_error("--output takes a file name, or - for standard output.");
+  if (text.empty()) return value_error(_("--output takes a file name, or - for standard output."));
   std::string name = lower(text);
   for (auto ext : {".png"sv, ".jpg"sv, ".jpeg"sv}) {
     auto slash = name.rfind('/');
@@ -168,7 +173,8 @@ std::expected<std::string, CliError> read_output(std::string_view text) {
         slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
     if (base.size() > ext.size() && base.ends_with(ext)) return std::string(text);
   }
-  return value_error("--output takes a .png or .jpg file name, or - for standard output, not " + quoted(text) + ".");
+  return value_error(fill(_("--output takes a .png or .jpg file name, or - for standard output, not {value}."),
+                          {{"value", quoted(text)}}));
 }
 
 // "--copy and --save": the options of one group.
@@ -279,8 +285,9 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
         command = arg;
         continue;
       }
-      if (command.empty() && !top_level_option) return usage_error("unknown command " + quoted(arg) + ".");
-      return usage_error("unexpected argument " + quoted(arg) + ".");
+      if (command.empty() && !top_level_option)
+        return usage_error(fill(_("unknown command {value}."), {{"value", quoted(arg)}}));
+      return usage_error(fill(_("unexpected argument {value}."), {{"value", quoted(arg)}}));
     }
 
     std::string_view name = arg;
@@ -292,15 +299,16 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
       }
     }
     const OptionRow* row = find_option(name);
-    if (!row) return usage_error("unknown option " + quoted(name) + ".");
+    if (!row) return usage_error(fill(_("unknown option {value}."), {{"value", quoted(name)}}));
     if (!takes(*row, command)) {
       if (command.empty())
-        return usage_error(std::string(name) + " goes after a command: " + std::string(row->commands) + ".");
-      return usage_error(std::string(name) + " does not go with " + command + ".");
+        return usage_error(
+            fill(_("{option} goes after a command: {commands}."), {{"option", name}, {"commands", row->commands}}));
+      return usage_error(fill(_("{option} does not go with {command}."), {{"option", name}, {"command", command}}));
     }
-    if (!seen.insert(row->name).second) return usage_error(std::string(name) + " is given twice.");
+    if (!seen.insert(row->name).second) return usage_error(fill(_("{option} is given twice."), {{"option", name}}));
     if (!row->group.empty() && !groups.insert(row->group).second)
-      return usage_error(group_names(row->group) + " exclude each other.");
+      return usage_error(fill(_("{options} exclude each other."), {{"options", group_names(row->group)}}));
     if (row->commands.empty()) top_level_option = true;
 
     std::string_view value;
@@ -310,10 +318,10 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        return usage_error(std::string(name) + " needs a value: " + std::string(row->value_name) + ".");
+        return usage_error(fill(_("{option} needs a value: {value}."), {{"option", name}, {"value", row->value_name}}));
       }
     } else if (inline_value) {
-      return usage_error(std::string(name) + " takes no value.");
+      return usage_error(fill(_("{option} takes no value."), {{"option", name}}));
     }
 
     if (row->name == "--help") {

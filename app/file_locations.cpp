@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/translate.h"
 #include "settings/current_settings.h"
 #include "settings/settings_file.h"
 
@@ -25,7 +26,7 @@ Result<std::string> ensure_save_folder(App& app) {
   std::filesystem::create_directories(*folder, ec);
   // create_directories reports success for a file of that name; the folder must be one.
   if (!ec && !std::filesystem::is_directory(*folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) return fail("Cannot create " + *folder + ": " + ec.message());
+  if (ec) return fail(fill(_("Cannot create {folder}: {reason}"), {{"folder", *folder}, {"reason", ec.message()}}));
   return folder;
 }
 

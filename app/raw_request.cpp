@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/translate.h"
 #include "app/unsigned_text.h"
 
 namespace kelvo {
@@ -41,13 +42,13 @@ Result<uint32_t> header_u32(const CommandCall& call, std::string_view name) {
 }
 
 Result<std::vector<uint8_t>> take_body(CommandCall& call) {
-  if (!call.raw || call.raw->json_body) return fail("No picture received.");
+  if (!call.raw || call.raw->json_body) return fail(_("No picture received."));
   return std::move(call.raw->bytes);
 }
 
 Result<void> check_rgba_length(uint32_t width, uint32_t height, std::size_t length) {
   unsigned __int128 needed = static_cast<unsigned __int128>(width) * 4u * height;
-  if (needed != static_cast<unsigned __int128>(length)) return fail("The picture is incomplete.");
+  if (needed != static_cast<unsigned __int128>(length)) return fail(_("The picture is incomplete."));
   return {};
 }
 

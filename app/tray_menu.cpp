@@ -1,5 +1,7 @@
 #include "app/tray_menu.h"
 
+#include "base/translate.h"
+
 namespace kelvo {
 
 namespace {
@@ -9,15 +11,15 @@ constexpr uint64_t kTrayCountdownMs = 3000;
 
 const std::vector<TrayMenuEntry>& tray_menu() {
   static const std::vector<TrayMenuEntry> menu = {
-      {"shot", "Take a screenshot"},
-      {"delay", "Screenshot in 3 seconds"},
-      {kCopyLastAreaEntry, "Copy last area again", false},
-      {"open", "Open Kelvo"},
-      {"options", "Options"},
-      {"about", "About"},
-      {"help", "Help"},
+      {"shot", _("Take a screenshot")},
+      {"delay", _("Screenshot in 3 seconds")},
+      {kCopyLastAreaEntry, _("Copy last area again"), false},
+      {"open", _("Open Kelvo")},
+      {"options", _("Options")},
+      {"about", _("About")},
+      {"help", _("Help")},
       {"", ""},
-      {"quit", "Quit"},
+      {"quit", _("Quit")},
   };
   return menu;
 }

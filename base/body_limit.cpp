@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
+
 namespace kelvo {
 
 uint64_t largest_composed_rgba(const std::vector<ScreenPicture>& pictures) {
@@ -19,7 +21,7 @@ uint64_t body_limit(std::string_view command, const std::vector<ScreenPicture>* 
 }
 
 Result<void> check_body_size(uint64_t size, uint64_t limit) {
-  if (size > limit) return fail("The picture is too large.");
+  if (size > limit) return fail(_("The picture is too large."));
   return {};
 }
 

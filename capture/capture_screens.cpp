@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/translate.h"
+#include "platform/window_shell.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -54,7 +56,7 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app) {
     }
     pictures.push_back(std::move(picture));
   }
-  if (pictures.empty()) return fail("No monitor found.");
+  if (pictures.empty()) return fail(_("No monitor found."));
   return pictures;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
+
 namespace kelvo {
 namespace {
 
@@ -37,7 +39,7 @@ bool cancel_countdown(App& app) {
 }
 
 std::string refuse_while_busy(App& app) {
-  return cancel_countdown(app) ? kCancelledTheCountdown : "Kelvo is busy with another screenshot.";
+  return cancel_countdown(app) ? _(kCancelledTheCountdown) : _("Kelvo is busy with another screenshot.");
 }
 
 }  // namespace kelvo

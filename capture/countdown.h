@@ -5,12 +5,13 @@
 #include <string>
 
 #include "app/shared.h"
+#include "base/translate.h"
 
 namespace kelvo {
 
 // The text a cancelled request ends with, and the one the request that cancelled it ends with.
-inline constexpr const char* kCountdownCancelled = "The screenshot was cancelled.";
-inline constexpr const char* kCancelledTheCountdown = "Cancelled the screenshot that was counting down.";
+inline constexpr const char* kCountdownCancelled = N_("The screenshot was cancelled.");
+inline constexpr const char* kCancelledTheCountdown = N_("Cancelled the screenshot that was counting down.");
 
 // Waits `ms` on the calling thread (a capture thread) while the countdown shows the seconds
 // left; it is off the screen again when this returns. False when it was cancelled.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor_label.h"
+#include "base/translate.h"
 #include "capture/capture_screens.h"
 #include "capture/countdown.h"
 #include "capture/notify_user.h"
@@ -88,7 +89,7 @@ void start_capture(App& app, CaptureRequest request) {
   try {
     app.services.threads->spawn([&app, request = std::move(request)] { run_shot_flow(app, request); });
   } catch (const std::exception& e) {
-    std::string text = std::string("Could not take the screenshot. ") + e.what();
+    std::string text = fill(_("Could not take the screenshot. {reason}"), {{"reason", e.what()}});
     notify_user(app, text, true);
     if (done) done(fail(text));
   }
@@ -113,12 +114,12 @@ void run_shot_flow(App& app, CaptureRequest request) {
     captured = capture_and_store(app, request);
     if (!captured) {
       end_shot(app);
-      notify_user(app, "Could not take the screenshot. " + captured.error(), true);
+      notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", captured.error()}}), true);
     }
   }
-  if (!captured) return tell(fail("Could not take the screenshot. " + captured.error()));
-  if (*captured == Captured::kEditorWasOpen) return tell(fail("The editor is open already."));
-  if (*captured == Captured::kCancelled) return tell(fail(kCountdownCancelled));
+  if (!captured) return tell(fail(fill(_("Could not take the screenshot. {reason}"), {{"reason", captured.error()}})));
+  if (*captured == Captured::kEditorWasOpen) return tell(fail(_("The editor is open already.")));
+  if (*captured == Captured::kCancelled) return tell(fail(_(kCountdownCancelled)));
   tell(std::string());
 }
 
@@ -182,7 +183,7 @@ void on_editor_page_gone(App& app, const std::string& label) {
   (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { open = shot.pictures != nullptr; });
   if (!open) return;
   end_shot(app);
-  notify_user(app, "Could not take the screenshot. The editor stopped working; try again.", true);
+  notify_user(app, _("Could not take the screenshot. The editor stopped working; try again."), true);
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/editor_label.h"
+#include "base/translate.h"
 #include "app/tray_menu.h"
 #include "capture/selection_record.h"
 #include "capture/shot.h"
@@ -44,7 +45,7 @@ Result<RawBytes> shot_pixels(App& app, const std::string& window) {
   if (!index) return fail(index.error());
   auto pictures = app.shared.current_shot.with_locked([&](CurrentShot& shot) { return shot.pictures; });
   if (!pictures) return fail(pictures.error());
-  if (!*pictures || *index >= (*pictures)->size()) return fail("The screenshot is gone.");
+  if (!*pictures || *index >= (*pictures)->size()) return fail(_("The screenshot is gone."));
   const std::vector<uint8_t>& pixels = (**pictures)[*index].pixels;
   return RawBytes::view_of(*pictures, pixels);
 }

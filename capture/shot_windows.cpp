@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/translate.h"
 #include "platform/window_list.h"
 
 namespace kelvo {
@@ -11,7 +12,7 @@ ShotWindows read_shot_windows(App& app, bool select_under_pointer) {
   ShotWindows out;
   out.select_under_pointer = select_under_pointer;
   if (!app.services.window_list) {
-    out.unavailable = "Windows cannot be picked on this desktop.";
+    out.unavailable = _("Windows cannot be picked on this desktop.");
   } else if (auto frames = app.services.window_list->frames()) {
     out.frames = std::move(*frames);
   } else {

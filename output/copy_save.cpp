@@ -4,6 +4,7 @@
 
 #include "app/file_locations.h"
 #include "app/raw_request.h"
+#include "base/translate.h"
 #include "capture/notify_user.h"
 #include "capture/shot.h"
 #include "output/picture_file.h"
@@ -39,13 +40,14 @@ struct BusyRelease {
 // The Save dialog and the write: the path written, nothing when cancelled, or the error text.
 Result<std::optional<std::string>> ask_and_write(App& app, const std::string& folder, const std::string& suggested,
                                                  const std::string& ext, const std::vector<uint8_t>& bytes) {
-  auto chosen = app.services.dialogs->save_file("Picture", ext, folder, suggested);
+  auto chosen = app.services.dialogs->save_file(_("Picture"), ext, folder, suggested);
   if (!chosen) return fail(chosen.error());
   if (!*chosen) return std::nullopt;
-  if (lacks_a_name(**chosen, ext)) return fail("Cannot save " + **chosen + ": the file name is empty.");
+  if (lacks_a_name(**chosen, ext))
+    return fail(fill(_("Cannot save {path}: the file name is empty."), {{"path", **chosen}}));
   std::string path = with_extension(**chosen, ext);
   if (auto written = write_replacing_file(path, bytes); !written)
-    return fail("Cannot save " + path + ": " + written.error());
+    return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
   return path;
 }
 
@@ -67,7 +69,7 @@ Result<void> copy_shot(App& app, CommandCall& call) {
   auto copied = app.services.clipboard->write_image(std::move(picture->rgba), picture->width, picture->height);
   if (!copied) return copied;
   end_shot(app);
-  notify_user(app, "Copied. Paste it with Ctrl+V.", false);
+  notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
   return {};
 }
 
@@ -77,13 +79,14 @@ Result<bool> save_shot(App& app, CommandCall& call) {
   std::string ext = file->ext == "jpg" ? "jpg" : "png";
   std::string name = clean_file_name(file->name);
   // An empty body is no picture: refused before anything is created or asked.
-  if (file->file.empty()) return fail("Cannot save " + name + "." + ext + ": the picture is empty.");
+  if (file->file.empty())
+    return fail(fill(_("Cannot save {path}: the picture is empty."), {{"path", name + "." + ext}}));
 
   auto folder = ensure_save_folder(app);
   if (!folder) return fail(folder.error());
   std::string suggested = base_name(free_file_name(*folder, name, ext));
 
-  if (app.shared.busy.exchange(true)) return fail("Kelvo is busy. Try again.");
+  if (app.shared.busy.exchange(true)) return fail(_("Kelvo is busy. Try again."));
   Result<std::optional<std::string>> saved;
   {
     BusyRelease release{app.shared.busy};
@@ -101,7 +104,7 @@ Result<bool> save_shot(App& app, CommandCall& call) {
     return fail(saved.error());
   }
   end_shot(app);
-  notify_user(app, "Saved: " + **saved, false);
+  notify_user(app, fill(_("Saved: {path}"), {{"path", **saved}}), false);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/file_locations.h"
+#include "base/translate.h"
 #include "capture/capture_screens.h"
 #include "capture/countdown.h"
 #include "capture/notify_user.h"
@@ -39,16 +40,18 @@ std::size_t picture_of(const std::vector<ScreenPicture>& pictures, const std::op
 
 // The picture the request names, taken out of `pictures`.
 Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const MonitorPick& monitor) {
-  if (pictures.empty()) return fail("No monitor found.");
+  if (pictures.empty()) return fail(_("No monitor found."));
   switch (monitor.kind) {
     case MonitorPick::All:
       return whole_desktop(pictures);
     case MonitorPick::Index:
       if (monitor.index >= pictures.size())
-        return fail("There is no monitor " + std::to_string(monitor.index) + "; this desktop has " +
-                    (pictures.size() == 1 ? std::string("only monitor 0")
-                                          : "monitors 0 to " + std::to_string(pictures.size() - 1)) +
-                    ".");
+        return fail(
+            pictures.size() == 1
+                ? fill(_("There is no monitor {number}; this desktop has only monitor 0."),
+                       {{"number", std::to_string(monitor.index)}})
+                : fill(_("There is no monitor {number}; this desktop has monitors 0 to {last}."),
+                       {{"number", std::to_string(monitor.index)}, {"last", std::to_string(pictures.size() - 1)}}));
       return std::move(pictures[monitor.index]);
     case MonitorPick::Pointer:
       break;
@@ -72,7 +75,7 @@ Result<std::vector<uint8_t>> encode(const ScreenPicture& picture, bool jpeg, int
 
 // Countdown, capture, pick, name, encode, write. Returns the path of the new file.
 Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
-  if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(kCountdownCancelled);
+  if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
@@ -82,7 +85,7 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   ScreenPicture picture = std::move(*picked);
 
   const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
-  if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail("The picture is incomplete.");
+  if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));
   const Settings settings = current_settings(app.shared);
 
   // Encoded in memory first, so a failing encoder never leaves a file behind.
@@ -91,7 +94,8 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
     if (!bytes) return fail(bytes.error());
     picture.pixels = {};
     auto written = write_new_file(*request.path, *bytes, nullptr);
-    if (!written) return fail("Cannot save " + *request.path + ": " + written.error());
+    if (!written)
+      return fail(fill(_("Cannot save {path}: {reason}"), {{"path", *request.path}, {"reason", written.error()}}));
     return written;
   }
 
@@ -160,15 +164,17 @@ void start_full_save(App& app, FullSaveRequest request) {
     // A file the user named is their own business: only the caller hears how it went.
     bool quiet = request.path.has_value();
     if (!saved) {
-      bool cancelled = saved.error() == kCountdownCancelled;
-      std::string text = cancelled || quiet ? saved.error() : "Could not take the screenshot. " + saved.error();
+      bool cancelled = saved.error() == _(kCountdownCancelled);
+      std::string text = cancelled || quiet
+                             ? saved.error()
+                             : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
       if (!quiet && !cancelled) {
         end_shot(app);
         notify_user(app, text, true);
       }
       return tell(fail(text));
     }
-    if (!quiet) notify_user(app, "Saved: " + *saved, false);
+    if (!quiet) notify_user(app, fill(_("Saved: {path}"), {{"path", *saved}}), false);
     tell(saved);
   });
 }

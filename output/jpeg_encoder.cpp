@@ -5,6 +5,7 @@
 
 #include <turbojpeg.h>
 
+#include "base/translate.h"
 #include "output/jpeg_bands.h"
 #include "output/spare_cores.h"
 
@@ -15,10 +16,10 @@ constexpr uint32_t kBandsFrom = 256;
 int jpeg_quality(int setting) { return std::clamp(setting, 1, 100); }
 
 Result<std::vector<uint8_t>> encode_jpeg(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, int quality) {
-  if (width == 0 || height == 0) return fail("The picture is empty.");
+  if (width == 0 || height == 0) return fail(_("The picture is empty."));
   // TurboJPEG takes sizes and the pitch as int, and JPEG itself stops at 65535 pixels a side.
-  if (width > 65535 || height > 65535) return fail("The picture is too large for JPEG.");
-  if (rgba.size() < std::size_t(width) * height * 4) return fail("The picture is incomplete.");
+  if (width > 65535 || height > 65535) return fail(_("The picture is too large for JPEG."));
+  if (rgba.size() < std::size_t(width) * height * 4) return fail(_("The picture is incomplete."));
 
   // Large pictures are encoded in two bands on two cores where cores are to spare; small ones
   // are not worth a thread.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/file_locations.h"
+#include "base/translate.h"
 #include "capture/capture_screens.h"
 #include "capture/countdown.h"
 #include "capture/notify_user.h"
@@ -95,11 +96,11 @@ Result<std::optional<LastSelection>> remembered(App& app) {
 Result<std::string> repeat(App& app, bool save) {
   auto last = remembered(app);
   if (!last) return fail(last.error());
-  if (!*last) return fail("No area to repeat yet.");
+  if (!*last) return fail(_("No area to repeat yet."));
 
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
-  if ((*last)->index >= pictures->size()) return fail("The monitor of the last area is not there any more.");
+  if ((*last)->index >= pictures->size()) return fail(_("The monitor of the last area is not there any more."));
   auto cut = cut_selection((*pictures)[(*last)->index], (*last)->selection);
   pictures->clear();
   if (!cut) return fail(cut.error());
@@ -107,8 +108,8 @@ Result<std::string> repeat(App& app, bool save) {
   if (!save) {
     if (auto copied = app.services.clipboard->write_image(std::move(cut->rgba), cut->width, cut->height); !copied)
       return fail(copied.error());
-    notify_user(app, "Copied. Paste it with Ctrl+V.", false);
-    return std::string("Copied.");
+    notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+    return std::string(_("Copied."));
   }
 
   const Settings settings = current_settings(app.shared);
@@ -122,8 +123,9 @@ Result<std::string> repeat(App& app, bool save) {
   const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
   auto written =
       write_new_file(free_file_name(*folder, name, ext), *bytes, [&] { return free_file_name(*folder, name, ext); });
-  if (!written) return fail("Cannot save into " + *folder + ": " + written.error());
-  notify_user(app, "Saved: " + *written, false);
+  if (!written)
+    return fail(fill(_("Cannot save into {folder}: {reason}"), {{"folder", *folder}, {"reason", written.error()}}));
+  notify_user(app, fill(_("Saved: {path}"), {{"path", *written}}), false);
   return written;
 }
 
@@ -131,10 +133,10 @@ Result<std::string> repeat(App& app, bool save) {
 
 Result<CutOut> cut_selection(const ScreenPicture& picture, const json& selection) {
   auto shape = read_shape(selection);
-  const std::string no_fit = "The last area does not fit the screen any more.";
-  if (!shape) return fail("The last area cannot be read.");
+  const std::string no_fit = _("The last area does not fit the screen any more.");
+  if (!shape) return fail(_("The last area cannot be read."));
   Bounds b = bounds_of(*shape);
-  if (b.x1 - b.x0 < kMinSide || b.y1 - b.y0 < kMinSide) return fail("The last area cannot be read.");
+  if (b.x1 - b.x0 < kMinSide || b.y1 - b.y0 < kMinSide) return fail(_("The last area cannot be read."));
   if (b.x0 < 0 || b.y0 < 0 || b.x1 > picture.width || b.y1 > picture.height) return fail(no_fit);
   if (picture.pixels.size() < std::size_t(picture.width) * picture.height * 4) return fail(no_fit);
 
@@ -167,7 +169,8 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
       } release{app.shared.busy};
       outcome = repeat(app, save);
     }
-    if (!outcome) notify_user(app, "Could not take the screenshot. " + outcome.error(), true);
+    if (!outcome)
+      notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}), true);
     tell(std::move(outcome));
   });
 }

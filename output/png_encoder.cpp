@@ -7,6 +7,7 @@
 
 #include <libdeflate.h>
 
+#include "base/translate.h"
 #include "output/zlib_stream.h"
 #include "platform/huge_pages.h"
 
@@ -51,20 +52,20 @@ void subtract_rows(const uint8_t* row, const uint8_t* above, uint8_t* dst, std::
 
 Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
   constexpr uint32_t kMaxSide = 0x7fffffff;
-  if (width == 0 || height == 0) return fail("The picture is empty.");
-  if (width > kMaxSide || height > kMaxSide) return fail("The picture is too large for PNG.");
+  if (width == 0 || height == 0) return fail(_("The picture is empty."));
+  if (width > kMaxSide || height > kMaxSide) return fail(_("The picture is too large for PNG."));
   const unsigned __int128 row_bytes = (unsigned __int128)width * 4;
   const unsigned __int128 needed = row_bytes * height;
   const unsigned __int128 filtered_size = (row_bytes + 1) * height;
-  if (filtered_size > (unsigned __int128)(SIZE_MAX / 2)) return fail("The picture is too large for PNG.");
-  if (rgba.size() < needed) return fail("The picture is incomplete.");
+  if (filtered_size > (unsigned __int128)(SIZE_MAX / 2)) return fail(_("The picture is too large for PNG."));
+  if (rgba.size() < needed) return fail(_("The picture is incomplete."));
   const std::size_t stride = std::size_t(row_bytes);
 
   // Each row: its filter byte, then the difference to the row above (zero above the first).
   // Left uninitialised: every byte is written below (zeroing 33 MB would cost milliseconds).
   const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_size);
   ScratchBuffer filtered(filtered_bytes);
-  if (!filtered.data()) return fail("Out of memory while encoding the PNG picture.");
+  if (!filtered.data()) return fail(_("Out of memory while encoding the PNG picture."));
   uint8_t* dst = filtered.data();
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = rgba.data() + std::size_t(y) * stride;

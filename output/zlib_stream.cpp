@@ -13,6 +13,7 @@
 
 #include <libdeflate.h>
 
+#include "base/translate.h"
 #include "output/spare_cores.h"
 #include "platform/huge_pages.h"
 
@@ -61,7 +62,7 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
 
 Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data, bool in_two_parts) {
   Compressor compressor(libdeflate_alloc_compressor(kLevel));
-  if (!compressor) return fail("Out of memory while encoding the PNG picture.");
+  if (!compressor) return fail(_("Out of memory while encoding the PNG picture."));
 
   // zlib takes lengths as 32-bit; beyond that everything goes to libdeflate.
   const bool split = in_two_parts && data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32);
@@ -78,7 +79,7 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data, bool in_
                       : 0;
   const uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
   if (helper.joinable()) helper.join();
-  if (tail_size == 0 || (split && head.empty())) return fail("The PNG picture could not be compressed.");
+  if (tail_size == 0 || (split && head.empty())) return fail(_("The PNG picture could not be compressed."));
 
   std::vector<uint8_t> out;
   out.reserve(2 + head.size() + tail_size + 4);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/translate.h"
 #include "hotkeys/apply_hotkeys.h"
 #include "hotkeys/shortcut_text.h"
 #include "settings/current_settings.h"
@@ -12,7 +13,8 @@ namespace kelvo {
 namespace {
 
 std::string cannot_be_used(const std::string& text) {
-  return text + " cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen.";
+  return fill(_("{shortcut} cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen."),
+              {{"shortcut", text}});
 }
 
 bool acceptable(const std::string& text) { return shortcut_usable(text) && parse_shortcut(text).has_value(); }
@@ -45,14 +47,14 @@ Result<nlohmann::ordered_json> save_settings(App& app, Settings incoming) {
     taken = &next.fullKey;
   if (taken) {
     apply_hotkeys(app, old);
-    return fail(*taken + " is used by another app. The old shortcut stays.");
+    return fail(fill(_("{shortcut} is used by another app. The old shortcut stays."), {{"shortcut", *taken}}));
   }
 
   auto stored = app.shared.settings.with_locked([&](Settings& live) { live = next; });
   if (!stored) return fail(stored.error());
 
   auto written = write_settings(*app.services.folders, next);
-  if (!written) return fail("Set, but not remembered: " + written.error());
+  if (!written) return fail(fill(_("Set, but not remembered: {reason}"), {{"reason", written.error()}}));
 
   return state_report(app);
 }

@@ -13,11 +13,13 @@
 #include "app/body_limit.h"
 #include "app/cli_requests.h"
 #include "base/hand_over.h"
+#include "base/language.h"
 #include "app/command_line.h"
 #include "base/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/start/run.h"
 #include "app/startup.h"
+#include "base/translate.h"
 #include "app/tray_menu.h"
 #include "app/window_commands.h"
 #include "capture/shot.h"
@@ -60,7 +62,7 @@ std::string program_path(const std::string& argv0) {
 }
 
 [[noreturn]] void could_not_start(const std::string& error) {
-  std::string text = "Kelvo could not start: " + error;
+  std::string text = fill(_("Kelvo could not start: {reason}"), {{"reason", error}});
   std::fprintf(stderr, "%s\n", text.c_str());
   record_failure(text);
   std::exit(1);
@@ -281,6 +283,8 @@ std::optional<int> answer_without_running(const std::expected<CommandLine, CliEr
 }  // namespace
 
 int run(int argc, char** argv) {
+  // First, so that even a refused command line is answered in the user's language.
+  start_language();
   auto line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (auto status = answer_without_running(line)) return *status;
   install_crash_hooks();

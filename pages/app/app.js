@@ -1,10 +1,13 @@
 // The app window: the start page and the Options view. Every change is saved at once and the
 // page then shows what the native side reports back.
 import { invoke, listen } from '../shared/bridge.js';
+import { translatePage } from '../shared/i18n.js';
 import { recordShortcuts } from './hotkey-field.js';
 import { paint } from './paint.js';
 import { clearStatus, showFailure } from './status.js';
 import { onReport, refresh, save, setAutostart } from './store.js';
+
+translatePage();
 
 const $ = (id) => document.getElementById(id);
 const TABS = ['general', 'hotkeys', 'formats'];
@@ -44,7 +47,10 @@ $('back').addEventListener('click', () => showView('home'));
 
 for (const tab of TABS) $(`tab-${tab}`).addEventListener('click', () => selectTab(tab));
 $('options').querySelector('.tabs').addEventListener('keydown', (e) => {
-  const step = { ArrowRight: 1, ArrowLeft: -1 }[e.key];
+  // The next tab is the one after it in reading order: to the left in a right-to-left page.
+  const forward = document.documentElement.dir === 'rtl' ? 'ArrowLeft' : 'ArrowRight';
+  const backward = forward === 'ArrowLeft' ? 'ArrowRight' : 'ArrowLeft';
+  const step = { [forward]: 1, [backward]: -1 }[e.key];
   if (!step) return;
   const now = TABS.findIndex((t) => $(`tab-${t}`).getAttribute('aria-selected') === 'true');
   const next = TABS[(now + step + TABS.length) % TABS.length];

@@ -5,6 +5,7 @@
 // Super is followed by its own key presses: some engines (WebKitGTK on X11) leave `metaKey`
 // false while it is held and call the key "OSLeft"/"OSRight" where others say "MetaLeft".
 import { shortcutFromEvent } from '../editor/core.js';
+import { t } from '../shared/i18n.js';
 import { clearStatus, showStatus } from './status.js';
 import { pauseHotkeys, refresh, save } from './store.js';
 
@@ -32,7 +33,7 @@ export function recordShortcuts(field) {
     recorded = null;
     superHeld.clear();
     pauseHotkeys(true);
-    showStatus('Press the new shortcut.');
+    showStatus(t('Press the new shortcut.'));
   });
 
   field.addEventListener('keydown', (e) => {

@@ -1,4 +1,5 @@
 // Fills every control and line of the app page from a state report.
+import { t } from '../shared/i18n.js';
 
 // The start page's warning: the shortcuts that are switched on but held by another program.
 export function warningText(report) {
@@ -7,18 +8,19 @@ export function warningText(report) {
   if (!shotOk && settings.shotKey) taken.push(settings.shotKey);
   if (!fullOk && settings.fullKey) taken.push(settings.fullKey);
   if (taken.length === 0) return '';
-  return `${taken.join(' and ')} is used by another app. Pick another one in Options, Hotkeys.`;
+  const keys = taken.length === 1 ? taken[0] : t('{first} and {second}', { first: taken[0], second: taken[1] });
+  return t('{keys} is used by another app. Pick another one in Options, Hotkeys.', { keys });
 }
 
 // The Hotkeys tab's Print Screen line: where the user's desktop keeps its own screenshot key,
 // which holds Print Screen until it is given another key there.
 const PRINT_HINTS = {
-  gnome: 'To use Print Screen, first remove it from GNOME\'s own screenshot shortcuts in Settings, Keyboard, View and Customise Shortcuts, Screenshots.',
-  kde: 'To use Print Screen, first remove it from KDE\'s own screenshot shortcuts in System Settings, Shortcuts.',
-  xfce: 'To use Print Screen, first remove it from Xfce\'s own screenshot shortcut in Settings, Keyboard, Application Shortcuts.',
-  other: 'To use Print Screen, first remove it from your desktop\'s own screenshot shortcut in its keyboard settings.',
+  gnome: () => t('To use Print Screen, first remove it from GNOME\'s own screenshot shortcuts in Settings, Keyboard, View and Customise Shortcuts, Screenshots.'),
+  kde: () => t('To use Print Screen, first remove it from KDE\'s own screenshot shortcuts in System Settings, Shortcuts.'),
+  xfce: () => t('To use Print Screen, first remove it from Xfce\'s own screenshot shortcut in Settings, Keyboard, Application Shortcuts.'),
+  other: () => t('To use Print Screen, first remove it from your desktop\'s own screenshot shortcut in its keyboard settings.'),
 };
-export const printHint = (desktop) => PRINT_HINTS[Object.hasOwn(PRINT_HINTS, desktop) ? desktop : 'other'];
+export const printHint = (desktop) => PRINT_HINTS[Object.hasOwn(PRINT_HINTS, desktop) ? desktop : 'other']();
 
 function paintKeysLine(report) {
   const line = document.getElementById('keys-line');
@@ -27,7 +29,9 @@ function paintKeysLine(report) {
     const cap = document.createElement('span');
     cap.className = 'keycap';
     cap.textContent = shotKey;
-    line.replaceChildren('or press ', cap);
+    // The key cap's place in the sentence is the translation's: "{key}" marks it.
+    const [before, after = ''] = t('or press {key}').split('{key}');
+    line.replaceChildren(before, cap, after);
     line.hidden = false;
   } else {
     line.replaceChildren();

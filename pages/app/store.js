@@ -2,6 +2,7 @@
 // settings run one after another, and each change is laid over the newest report when it
 // is sent, so two quick changes never undo each other.
 import { invoke } from '../shared/bridge.js';
+import { t } from '../shared/i18n.js';
 import { showStatus, showFailure } from './status.js';
 
 let report = null;
@@ -46,7 +47,7 @@ export function save(changes) {
     }
     try {
       report = await invoke('save_settings', { new: { ...report.settings, ...changes } });
-      showStatus('Saved.');
+      showStatus(t('Saved.'));
     } catch (e) {
       showFailure(e);
       try { await readState(); } catch { /* keep the old report and its failure message */ }
@@ -59,7 +60,7 @@ export function setAutostart(on) {
   return inTurn(async () => {
     try {
       await invoke('set_autostart', { on });
-      showStatus('Saved.');
+      showStatus(t('Saved.'));
     } catch (e) {
       showFailure(e);
     }

@@ -5,6 +5,7 @@
 // An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Escape", "1"); button ({bar, group, data,
 // title, label, icon, word, className, swatch, dot}) or none; run(ed); optional enabled(ed) and
 // pressed(ed) for the button's state. `ed` is the editor (editor.js).
+import { t } from '../shared/i18n.js';
 import { SHAPE_TOOLS } from './tools/selection/index.js';
 import { MARK_TOOLS } from './tools/marks/index.js';
 import { SWATCHES, WEIGHTS } from './prefs.js';
@@ -45,43 +46,43 @@ const close = (ed) => ed.close();
 
 export const ACTIONS = [
   ...shapeActions,
-  { name: 'close-shapes', button: { bar: 'shapes', data: { act: 'close' }, title: 'Close (Esc)', icon: 'close' }, run: close },
+  { name: 'close-shapes', button: { bar: 'shapes', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   ...toolActions,
   ...colourActions,
   ...weightActions,
   {
     name: 'undo',
     keys: ['Ctrl+Z'],
-    button: { bar: 'tools', group: 'history', data: { act: 'undo' }, title: 'Undo (Ctrl+Z)', icon: 'undo' },
+    button: { bar: 'tools', group: 'history', data: { act: 'undo' }, title: t('Undo (Ctrl+Z)'), icon: 'undo' },
     run: (ed) => ed.undo(),
     enabled: (ed) => ed.history.ops.length > 0,
   },
   {
     name: 'redo',
     keys: ['Ctrl+Y', 'Ctrl+Shift+Z'],
-    button: { bar: 'tools', group: 'history', data: { act: 'redo' }, title: 'Redo (Ctrl+Y)', icon: 'redo' },
+    button: { bar: 'tools', group: 'history', data: { act: 'redo' }, title: t('Redo (Ctrl+Y)'), icon: 'redo' },
     run: (ed) => ed.redo(),
     enabled: (ed) => ed.history.undone.length > 0,
   },
   {
     name: 'background',
-    button: { bar: 'tools', group: 'history', data: { act: 'background' }, title: 'Background', icon: 'background' },
+    button: { bar: 'tools', group: 'history', data: { act: 'background' }, title: t('Background'), icon: 'background' },
     run: (ed) => ed.togglePanel(),
     pressed: (ed) => !plain(ed.background),
   },
   {
     name: 'copy',
     keys: ['Ctrl+C'],
-    button: { bar: 'tools', group: 'output', data: { act: 'copy' }, title: 'Copy (Ctrl+C)', icon: 'copy', word: 'Copy', className: 'main' },
+    button: { bar: 'tools', group: 'output', data: { act: 'copy' }, title: t('Copy (Ctrl+C)'), icon: 'copy', word: t('Copy'), className: 'main' },
     run: (ed) => ed.output('copy'),
   },
   {
     name: 'save',
     keys: ['Ctrl+S'],
-    button: { bar: 'tools', group: 'output', data: { act: 'save' }, title: 'Save (Ctrl+S)', icon: 'save', word: 'Save' },
+    button: { bar: 'tools', group: 'output', data: { act: 'save' }, title: t('Save (Ctrl+S)'), icon: 'save', word: t('Save') },
     run: (ed) => ed.output('save'),
   },
-  { name: 'close', button: { bar: 'tools', group: 'output', data: { act: 'close' }, title: 'Close (Esc)', icon: 'close' }, run: close },
+  { name: 'close', button: { bar: 'tools', group: 'output', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
   { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },
   { name: 'finish-points', keys: ['Enter'], run: (ed) => ed.finishPoints() },

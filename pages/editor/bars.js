@@ -1,5 +1,6 @@
 // The shape bar and the tool bar, built once from the action table, then pressed and placed
 // after every change of the editor; the places of the bars, the panel and the size label.
+import { t } from '../shared/i18n.js';
 import { icon } from './icons.js';
 import { ACTIONS } from './actions.js';
 
@@ -66,7 +67,7 @@ function actionButton(action) {
 const onBar = (bar) => ACTIONS.filter((a) => a.button?.bar === bar);
 
 export function buildShapeBar() {
-  const bar = toolbarEl('Selection shape');
+  const bar = toolbarEl(t('Selection shape'));
   bar.id = 'shapes';
   bar.append(...onBar('shapes').map(actionButton));
   return bar;
@@ -83,7 +84,7 @@ function group(name, buttons) {
 }
 
 export function buildToolBar() {
-  const bar = toolbarEl('Editor');
+  const bar = toolbarEl(t('Editor'));
   bar.id = 'tools';
   const groups = new Map();
   for (const a of onBar('tools')) {

@@ -1,6 +1,7 @@
 // The editor page: loads this monitor's frozen picture, passes pointer, key and button input
 // to the editor's transitions (editor.js), shows the result (view.js) and hands the finished
 // picture over.
+import { t, translatePage } from '../shared/i18n.js';
 import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge.js';
 import { plain, freeBuffer } from './draw.js';
 import { loadPrefs, write, hasEntry } from './prefs.js';
@@ -11,6 +12,9 @@ import { actionForKey } from './actions.js';
 import { Editor } from './editor.js';
 import { typingBox } from './typing.js';
 import { makeView } from './view.js';
+
+// The bars mirror in a right-to-left language, and text is typed right to left.
+translatePage();
 
 const $ = (id) => document.getElementById(id);
 const base = $('base');
@@ -223,7 +227,7 @@ function showError(e) {
   // Texts from the native side arrive as plain strings and are shown unchanged.
   if (typeof e !== 'string') {
     console.error(e);
-    e = 'Error: The picture could not be made.';
+    e = t('Error: The picture could not be made.');
   }
   errorBox.textContent = e;
   errorBox.hidden = false;

@@ -14,6 +14,7 @@
 // presses into drags and drags into outcomes; the transitions below apply those. Anything
 // outside the page's state (the other monitors' editors, storage, the typing box, the native
 // side) is reached through `io`.
+import { t } from '../shared/i18n.js';
 import { History, fits, inside, readWindows, windowAt } from './core.js';
 import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
@@ -120,7 +121,7 @@ export class Editor {
     // The shape is the user's again, unless it is "Window" and there are no windows this time,
     // or the shot was asked to open with "Window" (which is not a choice).
     this.windows = readWindows(info.windows, this.W, this.H);
-    this.windowsError = this.windows ? '' : String(info.windowsError || 'Windows cannot be picked here.');
+    this.windowsError = this.windows ? '' : String(info.windowsError || t('Windows cannot be picked here.'));
     this.shape = this.chosenShape;
     if (this.shape === 'window' && !this.windows) this.shape = 'rect';
     if (info.selectWindow && this.windows) {

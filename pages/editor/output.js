@@ -1,5 +1,6 @@
 // Makes the finished picture and hands it to the native side: raw RGBA for the clipboard,
 // or a PNG or JPEG file for saving.
+import { t } from '../shared/i18n.js';
 import { invoke, invokeRaw } from '../shared/bridge.js';
 import { fileName } from './core.js';
 import { renderShot, renderOutput, flatten, freeSurface, freeBuffer } from './draw.js';
@@ -12,7 +13,7 @@ async function encode(surface, type, quality) {
   } catch (e) {
     console.error(e);
   }
-  if (!blob || blob.size === 0) throw new Error('The picture could not be made.');
+  if (!blob || blob.size === 0) throw new Error(t('The picture could not be made.'));
   // The native side takes array buffers only; a Blob body is not accepted there.
   return blob.arrayBuffer();
 }

@@ -1,15 +1,16 @@
 // The background panel: a live preview of the finished picture and the card's fields.
 // Every field acts at once; the controller stores the options and redraws.
+import { t } from '../shared/i18n.js';
 import { renderShot, renderOutput } from './draw.js';
 
-const COLOR_CHOICES = [['none', 'None'], ['carbon', 'Carbon'], ['orange', 'Orange']];
+const COLOR_CHOICES = [['none', t('None')], ['carbon', t('Carbon')], ['orange', t('Orange')]];
 const SIZE_CHOICES = [
-  ['original', 'Same as screenshot'],
-  ['1080x1080', 'Square 1080 × 1080'],
-  ['1080x1350', 'Portrait 1080 × 1350'],
-  ['1080x1920', 'Story 1080 × 1920'],
+  ['original', t('Same as screenshot')],
+  ['1080x1080', t('Square 1080 × 1080')],
+  ['1080x1350', t('Portrait 1080 × 1350')],
+  ['1080x1920', t('Story 1080 × 1920')],
 ];
-const FLAGS = [['rounded', 'Rounded corners'], ['shadow', 'Shadow'], ['signature', 'maelwick signature']];
+const FLAGS = [['rounded', t('Rounded corners')], ['shadow', t('Shadow')], ['signature', t('maelwick signature')]];
 export const PREVIEW = 260;
 
 function el(tag, props = {}, ...children) {
@@ -22,12 +23,12 @@ function el(tag, props = {}, ...children) {
 export function buildPanel(onChange) {
   const panel = el('div', { id: 'panel', className: 'panel', hidden: true });
   panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-label', 'Background');
+  panel.setAttribute('aria-label', t('Background'));
 
   const preview = el('canvas', { className: 'preview', width: PREVIEW, height: PREVIEW });
   preview.setAttribute('aria-hidden', 'true');
 
-  const colors = el('fieldset', { className: 'colors' }, el('legend', { textContent: 'Background' }));
+  const colors = el('fieldset', { className: 'colors' }, el('legend', { textContent: t('Background') }));
   for (const [value, label] of COLOR_CHOICES) {
     colors.append(el('label', {}, el('input', { type: 'radio', name: 'bg-color', value }), label));
   }
@@ -39,8 +40,8 @@ export function buildPanel(onChange) {
   panel.append(
     preview,
     colors,
-    el('div', { className: 'row' }, el('label', { htmlFor: 'bg-size', textContent: 'Size' }), size),
-    el('div', { className: 'row' }, el('label', { htmlFor: 'bg-padding', textContent: 'Space' }), padding),
+    el('div', { className: 'row' }, el('label', { htmlFor: 'bg-size', textContent: t('Size') }), size),
+    el('div', { className: 'row' }, el('label', { htmlFor: 'bg-padding', textContent: t('Space') }), padding),
   );
   const flags = {};
   for (const [key, label] of FLAGS) {

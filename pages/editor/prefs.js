@@ -1,24 +1,25 @@
 // Editor preferences kept in page storage, which every editor window shares and which
 // survives restarts. Each entry is a JSON value; anything unreadable falls back to its default.
+import { t } from '../shared/i18n.js';
 import { SHAPE_TOOLS } from './tools/selection/index.js';
 
 export const SHAPES = SHAPE_TOOLS.map((t) => t.shape);
 
 export const SWATCHES = [
-  { title: 'Orange', color: '#F26A2E' },
-  { title: 'Red', color: '#E5484D' },
-  { title: 'Yellow', color: '#F5C518' },
-  { title: 'Green', color: '#30A46C' },
-  { title: 'Blue', color: '#3B82F6' },
-  { title: 'Ivory', color: '#F5F1EA' },
-  { title: 'Carbon', color: '#171717' },
+  { title: t('Orange'), color: '#F26A2E' },
+  { title: t('Red'), color: '#E5484D' },
+  { title: t('Yellow'), color: '#F5C518' },
+  { title: t('Green'), color: '#30A46C' },
+  { title: t('Blue'), color: '#3B82F6' },
+  { title: t('Ivory'), color: '#F5F1EA' },
+  { title: t('Carbon'), color: '#171717' },
 ];
 
 // Screen-pixel sizes per weight; marks store them multiplied by the picture/screen ratio.
 export const WEIGHTS = [
-  { title: 'Thin', line: 2, text: 16, dot: 5 },
-  { title: 'Medium', line: 4, text: 24, dot: 9 },
-  { title: 'Thick', line: 8, text: 36, dot: 14 },
+  { title: t('Thin'), line: 2, text: 16, dot: 5 },
+  { title: t('Medium'), line: 4, text: 24, dot: 9 },
+  { title: t('Thick'), line: 8, text: 36, dot: 14 },
 ];
 
 export const CARD_COLORS = ['none', 'carbon', 'orange'];

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/translate.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"
 
@@ -30,7 +31,7 @@ class Invocation {
     if (!answered_.exchange(true))
       post_to_main([i = invocation_] {
         g_dbus_method_invocation_return_dbus_error(i, "com.maelwick.kelvo.Error.NotAnswered",
-                                                   "Kelvo dropped the request without answering.");
+                                                   _("Kelvo dropped the request without answering."));
       });
   }
   void send(std::string answer) {

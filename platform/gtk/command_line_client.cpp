@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/hand_over.h"
+#include "base/translate.h"
 #include "platform/gtk/command_line_bus.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/local_instance.h"
@@ -41,18 +42,23 @@ std::string os_text() { return std::strerror(errno); }
 Result<std::string> prepare_output_path(const std::string& typed) {
   std::error_code ec;
   fs::path path = fs::absolute(typed, ec).lexically_normal();
-  if (ec) return fail("Cannot save " + typed + ": " + ec.message());
+  if (ec) return fail(fill(_("Cannot save {path}: {reason}"), {{"path", typed}, {"reason", ec.message()}}));
   const std::string file = path.string();
   const std::string folder = path.parent_path().string();
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
-    if (errno == ENOENT) return fail("Cannot save " + file + ": the folder " + folder + " does not exist.");
-    return fail("Cannot save " + file + ": " + os_text());
+    if (errno == ENOENT)
+      return fail(
+          fill(_("Cannot save {path}: the folder {folder} does not exist."), {{"path", file}, {"folder", folder}}));
+    return fail(fill(_("Cannot save {path}: {reason}"), {{"path", file}, {"reason", os_text()}}));
   }
-  if (!S_ISDIR(st.st_mode)) return fail("Cannot save " + file + ": " + folder + " is not a folder.");
+  if (!S_ISDIR(st.st_mode))
+    return fail(fill(_("Cannot save {path}: {folder} is not a folder."), {{"path", file}, {"folder", folder}}));
   if (access(folder.c_str(), W_OK | X_OK) != 0)
-    return fail("Cannot save " + file + ": the folder " + folder + " is not writable.");
-  if (lstat(file.c_str(), &st) == 0) return fail("Cannot save " + file + ": " + std::strerror(EEXIST));
+    return fail(
+        fill(_("Cannot save {path}: the folder {folder} is not writable."), {{"path", file}, {"folder", folder}}));
+  if (lstat(file.c_str(), &st) == 0)
+    return fail(fill(_("Cannot save {path}: {reason}"), {{"path", file}, {"reason", std::strerror(EEXIST)}}));
   return file;
 }
 
@@ -61,11 +67,13 @@ Result<std::string> prepare_output_path(const std::string& typed) {
 class StdoutFile {
  public:
   static Result<std::unique_ptr<StdoutFile>> make() {
-    if (fcntl(STDOUT_FILENO, F_GETFL) == -1) return fail("Cannot write to standard output: it is closed.");
+    if (fcntl(STDOUT_FILENO, F_GETFL) == -1) return fail(_("Cannot write to standard output: it is closed."));
     auto folder = LocalInstance::runtime_folder();
     if (!folder) return fail(folder.error());
     std::string name = *folder + "/kelvo-output-XXXXXX";
-    if (!mkdtemp(name.data())) return fail("Cannot create a folder in " + *folder + ": " + os_text());
+    if (!mkdtemp(name.data()))
+      return fail(
+          fill(_("Cannot create a folder in {folder}: {reason}"), {{"folder", *folder}, {"reason", os_text()}}));
     return std::unique_ptr<StdoutFile>(new StdoutFile(name));
   }
   ~StdoutFile() {
@@ -76,14 +84,14 @@ class StdoutFile {
 
   Result<void> copy_out() const {
     int in = open(path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail("Cannot read the picture: " + os_text());
+    if (in < 0) return fail(fill(_("Cannot read the picture: {reason}"), {{"reason", os_text()}}));
     char buffer[1 << 16];
     Result<void> done;
     for (;;) {
       ssize_t got = read(in, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        done = fail("Cannot read the picture: " + os_text());
+        done = fail(fill(_("Cannot read the picture: {reason}"), {{"reason", os_text()}}));
         break;
       }
       if (got == 0) break;
@@ -91,7 +99,7 @@ class StdoutFile {
         ssize_t n = write(STDOUT_FILENO, buffer + sent, std::size_t(got - sent));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-          done = fail("Cannot write to standard output: " + os_text());
+          done = fail(fill(_("Cannot write to standard output: {reason}"), {{"reason", os_text()}}));
           break;
         }
         sent += n;
@@ -112,7 +120,7 @@ class StdoutFile {
 Result<void> start_hidden_kelvo() {
   std::error_code ec;
   std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec) return fail("Cannot find the program to start: " + ec.message());
+  if (ec) return fail(fill(_("Cannot find the program to start: {reason}"), {{"reason", ec.message()}}));
   // Error output may stay where it goes when that is a terminal or a file; a pipe would be
   // held open for as long as Kelvo runs.
   struct stat st {};
@@ -125,7 +133,7 @@ Result<void> start_hidden_kelvo() {
       g_get_home_dir(), argv, env, flags, [](gpointer) { setsid(); }, nullptr, nullptr, &raw);
   GErrorPtr error(raw);
   g_strfreev(env);
-  if (!started) return fail("Cannot start Kelvo: " + error_text(raw));
+  if (!started) return fail(fill(_("Cannot start Kelvo: {reason}"), {{"reason", error_text(raw)}}));
   return {};
 }
 
@@ -138,15 +146,16 @@ Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& li
     auto answer = call_command_line(bus, line, timeout_ms);
     if (answer) return *answer;
     const BusCallError& error = answer.error();
-    if (error.kind == BusCallFailure::kOther) return fail("Kelvo did not answer: " + error.text);
+    if (error.kind == BusCallFailure::kOther)
+      return fail(fill(_("Kelvo did not answer: {reason}"), {{"reason", error.text}}));
     if (error.kind == BusCallFailure::kNotRunning && !started) {
       if (auto ok = start_hidden_kelvo(); !ok) return fail(ok.error());
       started = true;
       deadline = Clock::now() + kStartTimeout;
     }
     if (Clock::now() > deadline)
-      return fail(started ? "Kelvo was started but did not take the request in time."
-                          : "The running Kelvo does not take commands; quit it and try again.");
+      return fail(started ? _("Kelvo was started but did not take the request in time.")
+                          : _("The running Kelvo does not take commands; quit it and try again."));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -199,7 +208,7 @@ int run_command_line_client(CliRequest request) {
   }
   auto answer = decode_answer(*answer_line);
   if (!answer) {
-    print_error("Kelvo answered something unreadable. " + answer.error());
+    print_error(fill(_("Kelvo answered something unreadable. {reason}"), {{"reason", answer.error()}}));
     return 1;
   }
   if (!answer->ok) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/translate.h"
 #include "platform/gtk/main_thread.h"
 
 namespace kelvo::gtk {
@@ -67,7 +68,7 @@ void GtkCountdown::hide() {
 
 void GtkCountdown::create_window() {
   window_ = gtk_window_new(GTK_WINDOW_POPUP);
-  gtk_window_set_title(GTK_WINDOW(window_), "Kelvo countdown");
+  gtk_window_set_title(GTK_WINDOW(window_), _("Kelvo countdown"));
   gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window_), kSize, kSize);

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "base/translate.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"
 
@@ -14,7 +15,7 @@ Result<void> launch(const std::string& uri) {
     GError* raw = nullptr;
     if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) return {};
     GErrorPtr error(raw);
-    return fail(error_text(error.get(), "Could not open the address."));
+    return fail(error_text(error.get(), _("Could not open the address.")));
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/translate.h"
 #include "output/png_encoder.h"
 #include "platform/gtk/main_thread.h"
 
@@ -50,7 +51,7 @@ Result<void> GtkImageClipboard::write_image(std::vector<uint8_t> rgba, uint32_t 
   auto taken = offer.taken.get_future();
   // Runs at once when called on the main thread, else waits for the main loop.
   gtk::post_to_main([&offer] { take_clipboard(&offer); });
-  if (!taken.get()) return fail("The clipboard is held by another program.");
+  if (!taken.get()) return fail(_("The clipboard is held by another program."));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/translate.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/main_thread.h"
 
@@ -21,7 +22,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     GCharPtr path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (path) answer = std::optional<std::string>(path.get());
-    else answer = fail("The chosen place is not a folder on this computer.");
+    else
+      answer = fail(_("The chosen place is not a folder on this computer."));
   }
   gtk_native_dialog_destroy(dialog);
   g_object_unref(dialog);
@@ -51,7 +53,7 @@ Answer GtkDialogs::pick_folder() {
 
 Answer GtkDialogs::save_file(const std::string& filter_label, const std::string& extension,
                              const std::string& folder, const std::string& suggested_name) {
-  return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, "Save", [=](GtkFileChooserNative* dialog) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, _("Save"), [=](GtkFileChooserNative* dialog) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();

@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 
 #include "base/body_limit.h"
+#include "base/translate.h"
 #include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
@@ -84,10 +85,13 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
       context_.get(),
       [this](CommandCall call, Responder respond) {
         watchdog_.page_called(call.window);
-        if (calls_) calls_(std::move(call), std::move(respond));
-        else respond(CommandError{"Kelvo is still starting."});
+        if (calls_)
+          calls_(std::move(call), std::move(respond));
+        else
+          respond(CommandError{_("Kelvo is still starting.")});
       },
-      [this](WebKitWebView* web) { return label_of(web); }, [this](const std::string& command) { return body_limit(command); });
+      [this](WebKitWebView* web) { return label_of(web); },
+      [this](const std::string& command) { return body_limit(command); });
   (void)kelvo_pages_get_resource();
   icon_.reset(program_icon());
 }
@@ -167,7 +171,8 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   auto to_dispatcher = [this](CommandCall call, Responder respond) {
     watchdog_.page_called(call.window);
     if (calls_) calls_(std::move(call), std::move(respond));
-    else respond(CommandError{"Kelvo is still starting."});
+    else
+      respond(CommandError{_("Kelvo is still starting.")});
   };
   auto to_views = [this](const std::string& event, const nlohmann::json& payload) { emit_on_main(event, payload); };
   auto channel = make_page_channel(spec.label, to_dispatcher, to_views);

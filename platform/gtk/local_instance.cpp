@@ -15,6 +15,7 @@
 
 #include <glib-unix.h>
 
+#include "base/translate.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 
@@ -128,12 +129,12 @@ Result<std::string> LocalInstance::hand_over(const std::string& folder, const st
       auto answer = exchange_line(fd, request);
       close(fd);
       if (answer) return answer;
-      return fail("Kelvo is already running but did not answer.");
+      return fail(_("Kelvo is already running but did not answer."));
     }
     close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return fail("Kelvo is already running but cannot be reached.");
+  return fail(_("Kelvo is already running but cannot be reached."));
 }
 
 // The running side. Each accepted peer gets a watch on its socket and a timer; the watch

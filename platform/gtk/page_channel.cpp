@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "base/utf8_text.h"
+#include "base/language.h"
 #include "platform/gtk/page_addresses.h"
+#include "platform/gtk/page_catalogue.h"
 #include "platform/gtk/page_messages.h"
 #include "platform/gtk/top_frame_key.h"
 
@@ -131,8 +133,9 @@ GObjectPtr<WebKitUserContentManager> make_page_channel(const std::string& label,
   g_object_set_data_full(G_OBJECT(manager.get()), kChannelData, channel,
                          [](gpointer p) { delete static_cast<Channel*>(p); });
 
-  // Only the top frame of a kelvo://app page learns its label and the key.
-  std::string script = top_frame_script(label, channel->key);
+  // Only the top frame of a kelvo://app page learns its label and the key; it also gets the
+  // texts of the user's language.
+  std::string script = top_frame_script(label, channel->key) + page_catalogue_script(ui_language());
   const char* app_pages[] = {kAppPagesPattern, nullptr};
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_pages, nullptr);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/translate.h"
+
 namespace kelvo::gtk {
 
 struct WindowSpec {
@@ -25,8 +27,13 @@ inline WindowSpec main_window_spec() {
 }
 
 inline WindowSpec about_window_spec() {
-  return {.label = "about", .page = "about.html", .title = "About Kelvo", .width = 380, .height = 400,
-          .resizable = false, .minimize_maximize = false};
+  return {.label = "about",
+          .page = "about.html",
+          .title = _("About Kelvo"),
+          .width = 380,
+          .height = 400,
+          .resizable = false,
+          .minimize_maximize = false};
 }
 
 inline WindowSpec editor_window_spec(std::size_t index) {

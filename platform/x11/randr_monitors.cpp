@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/translate.h"
+
 namespace kelvo::x11 {
 namespace {
 
@@ -19,7 +21,8 @@ template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
 std::string x_error_text(const char* what, xcb_generic_error_t* error) {
-  std::string text = std::string(what) + " (X error " + std::to_string(error ? error->error_code : 0) + ")";
+  std::string text =
+      fill(_("{what} (X error {code})"), {{"what", what}, {"code", std::to_string(error ? error->error_code : 0)}});
   std::free(error);
   return text;
 }
@@ -68,7 +71,7 @@ Result<std::vector<MonitorInfo>> list_monitors(xcb_connection_t* c, const xcb_sc
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), &error));
-    if (!reply) return fail(x_error_text("Cannot list the monitors", error));
+    if (!reply) return fail(x_error_text(_("Cannot list the monitors"), error));
     std::vector<xcb_get_atom_name_cookie_t> names;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
       const int32_t left = std::max<int32_t>(it.data->x, 0), top = std::max<int32_t>(it.data->y, 0);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/translate.h"
 #include "platform/x11/randr_monitors.h"
 
 namespace kelvo {
@@ -24,10 +25,10 @@ Result<void> X11Display::connect() {
   screen_ = nullptr;
   int screen_number = 0;
   conn_ = xcb_connect(display_from_env_ ? nullptr : display_.c_str(), &screen_number);
-  if (xcb_connection_has_error(conn_)) return fail("Cannot connect to the X display.");
+  if (xcb_connection_has_error(conn_)) return fail(_("Cannot connect to the X display."));
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return fail("The X display has no screen.");
+  if (!it.rem) return fail(_("The X display has no screen."));
   screen_ = it.data;
   randr_monitors_ = x11::has_randr_monitors(conn_);
   return {};
@@ -42,12 +43,12 @@ Result<PointerPosition> X11Display::query_pointer() {
   if (auto ok = connect(); !ok) return fail(ok.error());
   xcb_query_pointer_reply_t* reply =
       xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, screen_->root), nullptr);
-  if (!reply) return fail("Cannot read the pointer.");
+  if (!reply) return fail(_("Cannot read the pointer."));
   // On another screen of the display the pointer is on no monitor of ours.
   const bool here = reply->same_screen;
   const PointerPosition at{double(reply->root_x), double(reply->root_y)};
   std::free(reply);
-  if (!here) return fail("The pointer is on another screen.");
+  if (!here) return fail(_("The pointer is on another screen."));
   return at;
 }
 
@@ -65,7 +66,7 @@ Result<MonitorInfo> X11Display::current_monitor() {
   std::lock_guard lock(mutex_);
   auto monitors = list();
   if (!monitors) return fail(monitors.error());
-  if (monitors->empty()) return fail("No monitor found.");
+  if (monitors->empty()) return fail(_("No monitor found."));
   if (auto at = query_pointer())
     if (const MonitorInfo* under = x11::monitor_at(*monitors, at->x, at->y)) return *under;
   return monitors->front();

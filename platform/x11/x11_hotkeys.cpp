@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/crash_log.h"
+#include "base/translate.h"
 
 namespace kelvo {
 namespace {
@@ -55,18 +56,18 @@ Result<std::unique_ptr<X11HotkeyService>> X11HotkeyService::connect(const char* 
   xcb_connection_t* conn = xcb_connect(display, &screen_number);
   if (xcb_connection_has_error(conn)) {
     xcb_disconnect(conn);
-    return fail("Cannot connect to the X display for global shortcuts.");
+    return fail(_("Cannot connect to the X display for global shortcuts."));
   }
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
   if (!it.rem) {
     xcb_disconnect(conn);
-    return fail("The X display has no screen for global shortcuts.");
+    return fail(_("The X display has no screen for global shortcuts."));
   }
   int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd < 0) {
     xcb_disconnect(conn);
-    return fail("Cannot start the global-shortcut thread.");
+    return fail(_("Cannot start the global-shortcut thread."));
   }
   std::unique_ptr<X11HotkeyService> service(new X11HotkeyService(conn, it.data->root, wake_fd));
   service->thread_ = std::thread([s = service.get()] {
@@ -145,11 +146,11 @@ void X11HotkeyService::stop() {
 Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& shortcut) {
   std::lock_guard lock(mutex_);
   for (auto& g : grabs_)
-    if (g.shortcut == shortcut) return fail("This shortcut is registered already.");
+    if (g.shortcut == shortcut) return fail(_("This shortcut is registered already."));
   auto sym = keysym_of(shortcut.key);
-  if (!sym) return fail("Unknown key " + shortcut.key + ".");
+  if (!sym) return fail(fill(_("Unknown key {key}."), {{"key", shortcut.key}}));
   auto codes = keycodes_of(syms_, *sym);
-  if (codes.empty()) return fail("No key gives " + shortcut.key + " on this keyboard.");
+  if (codes.empty()) return fail(fill(_("No key gives {key} on this keyboard."), {{"key", shortcut.key}}));
   uint16_t mods = mask_of(shortcut.modifiers);
 
   struct Pending {
@@ -178,7 +179,7 @@ Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& short
     for (auto& p : made) xcb_ungrab_key(conn_, p.code, root_, p.mods);
     xcb_flush(conn_);
     wake();
-    return fail("Another program holds this shortcut.");
+    return fail(_("Another program holds this shortcut."));
   }
   for (xcb_keycode_t code : codes) grabs_.push_back({code, mods, shortcut, action});
   wake();

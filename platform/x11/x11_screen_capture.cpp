@@ -13,6 +13,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "base/translate.h"
 #include "platform/huge_pages.h"
 #include "platform/x11/pixel_convert.h"
 #include "platform/x11/randr_monitors.h"
@@ -32,7 +33,8 @@ struct Reply {
 };
 
 std::string x_error_text(const char* what, xcb_generic_error_t* error) {
-  std::string text = std::string(what) + " (X error " + std::to_string(error ? error->error_code : 0) + ")";
+  std::string text =
+      fill(_("{what} (X error {code})"), {{"what", what}, {"code", std::to_string(error ? error->error_code : 0)}});
   std::free(error);
   return text;
 }
@@ -108,10 +110,10 @@ Result<X11ScreenCapture::Connection*> X11ScreenCapture::connect() {
   auto conn = std::make_unique<Connection>();
   int screen_number = 0;
   conn->c = xcb_connect(display_from_env_ ? nullptr : display_.c_str(), &screen_number);
-  if (xcb_connection_has_error(conn->c)) return fail("Cannot connect to the X display.");
+  if (xcb_connection_has_error(conn->c)) return fail(_("Cannot connect to the X display."));
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return fail("The X display has no screen.");
+  if (!it.rem) return fail(_("The X display has no screen."));
   conn->screen = it.data;
 
   // The root visual's channel masks, and that its pixels are 32 bits in host byte order.
@@ -160,8 +162,9 @@ bool X11ScreenCapture::uses_shared_memory() {
 }
 
 Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& rect) {
-  if (!conn.layout_ok) return fail("This screen's pixel format is not supported (depth " +
-                                   std::to_string(conn.screen->root_depth) + ").");
+  if (!conn.layout_ok)
+    return fail(fill(_("This screen's pixel format is not supported (depth {depth})."),
+                     {{"depth", std::to_string(conn.screen->root_depth)}}));
 
   ScreenPicture picture;
   picture.x = rect.x;
@@ -181,8 +184,8 @@ Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& re
         xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect.x), int16_t(rect.y), uint16_t(rect.width),
                           uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
         &error));
-    if (!reply) return fail(x_error_text("Cannot capture the screen", error));
-    if (reply->size < bytes) return fail("Cannot capture the screen (short image).");
+    if (!reply) return fail(x_error_text(_("Cannot capture the screen"), error));
+    if (reply->size < bytes) return fail(_("Cannot capture the screen (short image)."));
     x_pixels_to_rgba(conn.shm_data, picture.pixels.data(), bytes / 4, conn.layout);
     return picture;
   }
@@ -197,10 +200,10 @@ Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& re
         xcb_get_image(conn.c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.screen->root, int16_t(rect.x),
                       int16_t(rect.y + int32_t(top)), uint16_t(rect.width), uint16_t(rows), ~0u),
         &error));
-    if (!reply) return fail(x_error_text("Cannot capture the screen", error));
+    if (!reply) return fail(x_error_text(_("Cannot capture the screen"), error));
     const std::size_t band_bytes = stride * rows;
     if (std::size_t(xcb_get_image_data_length(reply.ptr)) < band_bytes)
-      return fail("Cannot capture the screen (short image).");
+      return fail(_("Cannot capture the screen (short image)."));
     x_pixels_to_rgba(xcb_get_image_data(reply.ptr), picture.pixels.data() + stride * top, band_bytes / 4, conn.layout);
   }
   return picture;

@@ -11,10 +11,12 @@
 
 #include <xcb/xcb.h>
 
+#include "base/translate.h"
+
 namespace kelvo {
 namespace {
 
-constexpr const char* kNoList = "Windows cannot be picked: the window manager does not list them.";
+constexpr const char* kNoList = N_("Windows cannot be picked: the window manager does not list them.");
 
 template <class T>
 struct Reply {
@@ -73,10 +75,10 @@ Result<X11WindowList::Connection*> X11WindowList::connect() {
   auto conn = std::make_unique<Connection>();
   int screen_number = 0;
   conn->c = xcb_connect(display_from_env_ ? nullptr : display_.c_str(), &screen_number);
-  if (xcb_connection_has_error(conn->c)) return fail("Windows cannot be picked: cannot connect to the X display.");
+  if (xcb_connection_has_error(conn->c)) return fail(_("Windows cannot be picked: cannot connect to the X display."));
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn->c));
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return fail("Windows cannot be picked: the X display has no screen.");
+  if (!it.rem) return fail(_("Windows cannot be picked: the X display has no screen."));
   conn->root = it.data->root;
 
   const std::array<std::pair<const char*, xcb_atom_t*>, 7> atoms = {{
@@ -93,7 +95,7 @@ Result<X11WindowList::Connection*> X11WindowList::connect() {
     cookies[i] = xcb_intern_atom(conn->c, 0, uint16_t(std::char_traits<char>::length(atoms[i].first)), atoms[i].first);
   for (std::size_t i = 0; i < atoms.size(); ++i) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn->c, cookies[i], nullptr));
-    if (!reply) return fail("Windows cannot be picked: the X display does not answer.");
+    if (!reply) return fail(_("Windows cannot be picked: the X display does not answer."));
     *atoms[i].second = reply->atom;
   }
   connection_ = std::move(conn);
@@ -111,7 +113,7 @@ Result<std::vector<Rect>> X11WindowList::frames() {
   auto desktop_cookie = ask(c, k.root, k.current_desktop, XCB_ATOM_CARDINAL, 1);
   auto stacking = values32(c, stacking_cookie, XCB_ATOM_WINDOW);
   auto desktop = values32(c, desktop_cookie, XCB_ATOM_CARDINAL);
-  if (!stacking) return fail(kNoList);
+  if (!stacking) return fail(_(kNoList));
   // Windows on another workspace than this one are left out, where the manager says which.
   const bool workspaces = desktop && !desktop->empty();
   const uint32_t current_desktop = workspaces ? (*desktop)[0] : 0;
@@ -166,7 +168,7 @@ Result<std::vector<Rect>> X11WindowList::frames() {
     const int64_t h = int64_t(geometry->height) + 2 * border + e[2] + e[3];
     out.push_back({int32_t(x), int32_t(y), uint32_t(w), uint32_t(h)});
   }
-  if (xcb_connection_has_error(c)) return fail("Windows cannot be picked: the connection to the X display broke.");
+  if (xcb_connection_has_error(c)) return fail(_("Windows cannot be picked: the connection to the X display broke."));
   // The list runs from the bottom of the stack to the top.
   std::ranges::reverse(out);
   return out;

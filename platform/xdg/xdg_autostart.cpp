@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/translate.h"
+
 namespace kelvo {
 namespace {
 
@@ -66,7 +68,8 @@ Result<void> XdgAutostart::enable() {
   fs::path dir = fs::path(*path).parent_path();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail("Cannot create " + dir.string() + ": " + ec.message());
+  if (ec)
+    return fail(fill(_("Cannot create {folder}: {reason}"), {{"folder", dir.string()}, {"reason", ec.message()}}));
 
   std::string text = "[Desktop Entry]\n"
                      "Type=Application\n"
@@ -84,14 +87,14 @@ Result<void> XdgAutostart::enable() {
     if (!out) {
       int err = errno;
       fs::remove(temp, ec);
-      return fail("Cannot write " + *path + ": " + std::strerror(err));
+      return fail(fill(_("Cannot write {path}: {reason}"), {{"path", *path}, {"reason", std::strerror(err)}}));
     }
   }
   fs::rename(temp, *path, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return fail("Cannot write " + *path + ": " + ec.message());
+    return fail(fill(_("Cannot write {path}: {reason}"), {{"path", *path}, {"reason", ec.message()}}));
   }
   return {};
 }
@@ -101,7 +104,7 @@ Result<void> XdgAutostart::disable() {
   if (!path) return fail("unknown path");
   std::error_code ec;
   fs::remove(*path, ec);  // a missing entry is already off
-  if (ec) return fail("Cannot remove " + *path + ": " + ec.message());
+  if (ec) return fail(fill(_("Cannot remove {path}: {reason}"), {{"path", *path}, {"reason", ec.message()}}));
   return {};
 }
 
@@ -111,7 +114,9 @@ Result<bool> XdgAutostart::is_enabled() {
   std::error_code ec;
   if (!fs::exists(*path, ec) && !ec) return false;
   std::ifstream in(*path, std::ios::binary);
-  if (ec || !in) return fail("Cannot read " + *path + ": " + (ec ? ec.message() : std::strerror(errno)));
+  if (ec || !in)
+    return fail(fill(_("Cannot read {path}: {reason}"),
+                     {{"path", *path}, {"reason", ec ? ec.message() : std::string(std::strerror(errno))}}));
   bool in_entry = false, on = true;
   std::string line;
   while (std::getline(in, line)) {

@@ -10,6 +10,15 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PAGES_DIR = path.resolve(here, '../../../pages');
 const FAKE_BRIDGE = path.join(here, 'fake-bridge.js');
+// The pages' catalogues the build makes from po/ (cmake/translations.cmake).
+const CATALOGUES = process.env.KELVO_PAGE_CATALOGUES ?? path.resolve(here, '../../../build/page-catalogues/locale');
+
+// The catalogue the program hands a page shown in `language`.
+export function catalogue(language) {
+  const file = path.join(CATALOGUES, `${language}.json`);
+  if (!fs.existsSync(file)) throw new Error(`no catalogue ${file}: build first, or set KELVO_PAGE_CATALOGUES`);
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
@@ -46,10 +55,12 @@ export async function launch() {
 
 // Opens a page with the fake bridge. `answers` maps a command name to a JSON value, or to
 // {error: "text"}; `label` is the window label the page sees. Calls land in window.__calls.
-export async function openPage(browser, origin, pagePath, { answers = {}, label = 'main', viewport } = {}) {
+// `language` other than English hands the page that catalogue, as the program does.
+export async function openPage(browser, origin, pagePath, { answers = {}, label = 'main', viewport, language = 'en' } = {}) {
   const context = await browser.newContext({ viewport: viewport ?? { width: 800, height: 600 } });
   const page = await context.newPage();
   await page.addInitScript(([a, l]) => { window.__answers = a; window.__label = l; }, [answers, label]);
+  if (language !== 'en') await page.addInitScript((c) => { window.__kelvoCatalogue = c; }, catalogue(language));
   await page.route('**/shared/bridge.js', (route) => route.fulfill({
     contentType: 'text/javascript', body: fs.readFileSync(FAKE_BRIDGE, 'utf8'),
   }));

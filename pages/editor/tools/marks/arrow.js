@@ -1,9 +1,10 @@
 // Arrow: a line with a filled head at the drag's end. A short arrow is only its head.
+import { t } from '../../../shared/i18n.js';
 import { polyline, spanDrag } from './strokes.js';
 
 export default {
   type: 'arrow',
-  title: 'Arrow',
+  title: t('Arrow'),
   press: (p, ed) => spanDrag('arrow', p, ed),
   draw(ctx, { a, b, size }) {
     const angle = Math.atan2(b.y - a.y, b.x - a.x);

@@ -1,10 +1,11 @@
 // Cover: a solid box over private data. It hides what is under it in the finished picture too.
+import { t } from '../../../shared/i18n.js';
 import { normRect } from '../../core.js';
 import { spanDrag } from './strokes.js';
 
 export default {
   type: 'cover',
-  title: 'Cover private data',
+  title: t('Cover private data'),
   press: (p, ed) => spanDrag('cover', p, ed),
   draw(ctx, op) {
     const r = normRect(op.a, op.b);

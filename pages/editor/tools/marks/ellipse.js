@@ -1,10 +1,11 @@
 // Ellipse mark: the outline of the ellipse inside the dragged box.
+import { t } from '../../../shared/i18n.js';
 import { normRect } from '../../core.js';
 import { spanDrag } from './strokes.js';
 
 export default {
   type: 'ellipse',
-  title: 'Ellipse',
+  title: t('Ellipse'),
   press: (p, ed) => spanDrag('ellipse', p, ed),
   draw(ctx, op) {
     const r = normRect(op.a, op.b);

@@ -1,5 +1,6 @@
 // Move and resize: not a mark but the tool that adjusts the selection. A press on a handle
 // resizes, inside the selection moves it, anywhere else starts a new selection.
+import { t } from '../../../shared/i18n.js';
 import { handles, inside, move, resize, usable } from '../../core.js';
 
 const CURSORS = { nw: 'nwse-resize', se: 'nwse-resize', ne: 'nesw-resize', sw: 'nesw-resize', n: 'ns-resize', s: 'ns-resize', e: 'ew-resize', w: 'ew-resize' };
@@ -8,7 +9,7 @@ const handleAt = (sel, p, ed) => handles(sel).find((h) => ed.near(h, p, 9));
 
 export default {
   type: 'move',
-  title: 'Move and resize',
+  title: t('Move and resize'),
   showsHandles: true,
   press(p, ed) {
     const original = ed.selection;

@@ -1,10 +1,11 @@
 // Text: a press opens the typing box there; the typed text becomes the mark. `x`, `y` are the
 // left edge and the top of the first line.
+import { t } from '../../../shared/i18n.js';
 import { textFont } from '../../font.js';
 
 export default {
   type: 'text',
-  title: 'Text',
+  title: t('Text'),
   cursor: 'text',
   press(p, ed) {
     ed.openTyping(p);
@@ -14,6 +15,9 @@ export default {
     ctx.font = textFont(op.size);
     ctx.textBaseline = 'top'; // y is the top of the em box
     ctx.textAlign = 'left';
+    // As typed: the page's direction, also on the canvases of the finished picture, which are
+    // not in the page and would otherwise run left to right (a worker has no page: left to right).
+    ctx.direction = globalThis.document?.documentElement.dir === 'rtl' ? 'rtl' : 'ltr';
     String(op.text).split('\n').forEach((line, i) => {
       ctx.fillText(line, op.x, op.y + op.size * (i * 1.25 + 0.12));
     });

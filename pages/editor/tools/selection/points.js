@@ -1,5 +1,6 @@
 // Points: the outline is clicked corner by corner. Enter, a double click or a click on the first
 // corner closes it. The corners wait in the editor's `corners` until then.
+import { t } from '../../../shared/i18n.js';
 import { usable } from '../../core.js';
 
 const ACCENT = '#F26A2E';
@@ -7,8 +8,8 @@ const IVORY = '#F5F1EA';
 
 export default {
   shape: 'points',
-  label: 'Points',
-  hint: 'Click point by point. Press Enter or click the first point to finish.',
+  label: t('Points'),
+  hint: t('Click point by point. Press Enter or click the first point to finish.'),
   press(p, ed) {
     const c = ed.corners;
     if (c.length >= 3 && ed.near(p, c[0], 10)) return this.finish(ed);

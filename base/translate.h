@@ -1,0 +1,22 @@
+#pragma once
+// Texts the user reads go through _() (translated where they are made) or N_() (marked for the
+// catalogue, translated later with _()). Texts with values in them use named places, "{path}",
+// filled by fill(): a translation may put them in any order.
+#include <libintl.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kelvo {
+
+inline constexpr const char* kTextDomain = "kelvo";
+
+inline const char* _(const char* text) { return dgettext(kTextDomain, text); }
+inline constexpr const char* N_(const char* text) { return text; }
+
+// `pattern` with every "{name}" replaced by its value; names not given stay as they are.
+std::string fill(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+
+}  // namespace kelvo

@@ -1,0 +1,93 @@
+"""Kelvo in the user's language: with LANG=de_DE.UTF-8 (whether or not the system has that
+locale's data) and with LANG=ar, the pages, the window titles, the tray menu, notifications and
+command-line errors come from that language's catalogue, and Arabic pages run right to left."""
+import json
+import os
+
+from gi.repository import Gio, GLib
+
+from harness import HERE, KelvoTestCase, main, wait_until
+
+MAIN_WINDOW_ABOUT = 3  # start page: "Take a screenshot", "Options", "About", "Help"
+
+
+class InTheUsersLanguage(KelvoTestCase):
+    def start_in(self, lang):
+        self.s.env["LANG"] = lang
+        self.items_log = self.s.path("sni-items.txt")
+        self.s.start_fake(os.path.join(HERE, "fake_sni_watcher.py"), self.items_log)
+        self.process = self.s.start_kelvo(env={"KELVO_TEST_PAGE_SCRIPT": os.path.join(HERE, "page_texts.js"),
+                                               "KELVO_DEVTOOLS": "1"})
+        self.s.wait_ready()
+
+    def page(self, path):
+        """What the page at path reported: its language, direction, title, buttons and keys line."""
+        def reported():
+            for line in self.s.log("kelvo").splitlines():
+                at = line.find("kelvo-texts: ")
+                if at >= 0:
+                    texts = json.loads(line[at + len("kelvo-texts: "):])
+                    if texts["page"] == path:
+                        return texts
+            return None
+        return wait_until(reported, what=f"the texts of {path}")
+
+    def tray_menu(self):
+        """The tray menu's labels, as a StatusNotifier host reads them."""
+        def registered():
+            if not os.path.exists(self.items_log):
+                return None
+            with open(self.items_log) as f:
+                return f.readline().strip()
+        item = wait_until(registered, what="the tray item to register")
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.s.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            _revision, (_id, _props, children) = bus.call_sync(
+                item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                GLib.Variant("(iias)", (0, -1, ["label"])), GLib.VariantType("(u(ia{sv}av))"),
+                Gio.DBusCallFlags.NONE, 5000, None).unpack()
+        finally:
+            bus.close_sync(None)
+        return [props.get("label", "") for _child_id, props, _ in children]
+
+    def saved_notification(self):
+        self.s.key("shift+Print")
+        return wait_until(self.s.notifications, what="a notification")[0]["body"]
+
+    def test_german(self):
+        self.start_in("de_DE.UTF-8")
+        app = self.page("/index.html")
+        self.assertEqual((app["lang"], app["dir"]), ("de", "ltr"))
+        self.assertEqual(app["buttons"][:4], ["Bildschirmfoto aufnehmen", "Einstellungen", "Info", "Hilfe"])
+        self.assertEqual(app["keys"], "oder drücken Sie Alt+Shift+X")
+        about = self.page("/about.html")
+        self.assertEqual(about["title"], "Über Kelvo")
+        self.assertIn("Nutzungsbedingungen", about["buttons"])
+
+        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
+        self.s.wait_for_window("Über Kelvo")
+        self.assertEqual(self.tray_menu(), [
+            "Bildschirmfoto aufnehmen", "Bildschirmfoto in 3 Sekunden", "Letzten Bereich erneut kopieren",
+            "Kelvo öffnen", "Einstellungen", "Info", "Hilfe", "", "Beenden"])
+        self.assertRegex(self.saved_notification(), r"^Gespeichert: /.*/Kelvo [^/]*\.png$")
+
+        refused = self.s.command("shot", "--delay", "soon")
+        self.assertEqual(refused.returncode, 1)
+        self.assertEqual(refused.stderr.strip(), "kelvo: --delay erwartet eine Anzahl Sekunden, nicht 'soon'.")
+        self.assertAlive(self.process)
+
+    def test_arabic(self):
+        self.start_in("ar")
+        app = self.page("/index.html")
+        self.assertEqual((app["lang"], app["dir"]), ("ar", "rtl"))
+        self.assertEqual(app["buttons"][0], "التقاط لقطة شاشة")
+        self.assertEqual(self.page("/about.html")["title"], "حول Kelvo")
+        self.assertEqual(self.tray_menu()[-1], "إنهاء")
+        self.assertRegex(self.saved_notification(), r"^حُفظت: /.*\.png$")
+        self.assertAlive(self.process)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,70 @@
+#include "base/language.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/translate.h"
+
+namespace kelvo {
+namespace {
+
+struct LanguageCase {
+  std::map<std::string, std::string> env;
+  std::string expected;
+};
+
+TEST(ChooseLanguage, FollowsTheLocaleVariablesAsGettextDoes) {
+  const std::vector<std::string_view> available{"de", "ar", "pt_BR", "pt"};
+  const std::vector<LanguageCase> cases = {
+      {{}, "en"},
+      {{{"LANG", "de_DE.UTF-8"}}, "de"},
+      {{{"LANG", "ar"}}, "ar"},
+      {{{"LANG", "ar_EG.UTF-8"}}, "ar"},
+      {{{"LANG", "de_AT@euro"}}, "de"},
+      {{{"LANG", "fr_FR.UTF-8"}}, "en"},
+      {{{"LANG", "pt_BR.UTF-8"}}, "pt_BR"},
+      {{{"LANG", "pt_PT.UTF-8"}}, "pt"},
+      // LC_ALL over LC_MESSAGES over LANG; an empty variable counts as unset.
+      {{{"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "de"},
+      {{{"LC_ALL", "ar_SA.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}}, "ar"},
+      {{{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}, "de"},
+      {{{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, "en"},
+      // LANGUAGE is a list tried in order, English included; ignored in the C locale.
+      {{{"LANGUAGE", "fr:de"}, {"LANG", "en_US.UTF-8"}}, "de"},
+      {{{"LANGUAGE", "en:de"}, {"LANG", "de_DE.UTF-8"}}, "en"},
+      {{{"LANGUAGE", "fr"}, {"LANG", "ar"}}, "ar"},
+      {{{"LANGUAGE", "de"}, {"LANG", "C"}}, "en"},
+      {{{"LANGUAGE", "de"}}, "en"},
+  };
+  for (const auto& c : cases) {
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    std::string shown;
+    for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
+    EXPECT_EQ(choose_language(env, available), c.expected) << shown;
+  }
+}
+
+TEST(TextDirection, ArabicRunsRightToLeft) {
+  EXPECT_EQ(text_direction("ar"), "rtl");
+  EXPECT_EQ(text_direction("de"), "ltr");
+  EXPECT_EQ(text_direction("en"), "ltr");
+}
+
+TEST(Fill, PutsValuesWhereTheTranslationPlacesThem) {
+  EXPECT_EQ(fill("{path} kann nicht gespeichert werden: {reason}", {{"reason", "voll"}, {"path", "/a.png"}}),
+            "/a.png kann nicht gespeichert werden: voll");
+  EXPECT_EQ(fill("{first} and {first}", {{"first", "A"}}), "A and A");
+  // A value is never read for places itself, and a place without a value stays visible.
+  EXPECT_EQ(fill("Saved: {path}", {{"path", "/tmp/{reason}.png"}, {"reason", "x"}}), "Saved: /tmp/{reason}.png");
+  EXPECT_EQ(fill("{missing} here", {}), "{missing} here");
+  EXPECT_EQ(fill("open { brace", {{"brace", "x"}}), "open { brace");
+}
+
+}  // namespace
+}  // namespace kelvo
