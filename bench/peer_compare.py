@@ -130,7 +130,7 @@ class Bench:
             os.remove(os.path.join(self.peer_saves, name))
         return took
 
-    def kelvo_copy(self):
+    def kelvo_copy(self, with_start=False):
         """A shot, a click that marks the whole monitor, then Ctrl+C until image/png is read."""
         self.kelvo_shot()
         time.sleep(0.5)
@@ -147,7 +147,7 @@ class Bench:
         took = (time.perf_counter() - start) * 1000
         assert png and png[:4] == b"\x89PNG", "no PNG on the clipboard"
         self.until_desktop("the editor to close after copying")
-        return took
+        return (took, start * 1000) if with_start else took
 
     def kelvo_pss(self):
         return tree_pss_mib(self.kelvo.pid)
@@ -161,26 +161,37 @@ def line(name, values, goal=""):
           + (f"   {goal}" if goal else ""))
 
 
+def prepare_session(env=None, with_peer=True):
+    """The X session with the desktop picture, Kelvo with its editor ready, and the resident peer."""
+    session = Session(width=WIDTH, height=HEIGHT).start()
+    try:
+        scene = session.path("scene.png")
+        subprocess.run([os.path.join(BUILD, "bench", "full_save_bench"), "--scene", scene], check=True)
+        session.run(["display", "-window", "root", scene], check=False, timeout=60)  # exits 1 when it worked
+        daemon = None
+        if with_peer:
+            os.makedirs(session.path("config", "flameshot"), exist_ok=True)
+            with open(session.path("config", "flameshot", "flameshot.ini"), "w") as f:
+                f.write(FLAMESHOT_CONFIG)
+            daemon = session._spawn("flameshot", ["flameshot"])
+        kelvo = session.start_kelvo("--hidden", env=env)
+        session.wait_ready(timeout=60)
+        session.wait_for_call("shot_info", "overlay-0", timeout=60)
+        return session, Bench(session, Screen(session.display), kelvo, daemon)
+    except BaseException:
+        session.stop()
+        raise
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7, help="measured rounds after one warm-up round (>= 7)")
     parser.add_argument("--idle", type=float, default=20, help="seconds of quiet before a cold press")
     options = parser.parse_args()
 
-    session = Session(width=WIDTH, height=HEIGHT).start()
+    session, bench = prepare_session()
+    kelvo, daemon = bench.kelvo, bench.daemon
     try:
-        scene = session.path("scene.png")
-        subprocess.run([os.path.join(BUILD, "bench", "full_save_bench"), "--scene", scene], check=True)
-        session.run(["display", "-window", "root", scene], check=False, timeout=60)  # exits 1 when it worked
-        os.makedirs(session.path("config", "flameshot"), exist_ok=True)
-        with open(session.path("config", "flameshot", "flameshot.ini"), "w") as f:
-            f.write(FLAMESHOT_CONFIG)
-        daemon = session._spawn("flameshot", ["flameshot"])
-        kelvo = session.start_kelvo("--hidden")
-        session.wait_ready(timeout=60)
-        session.wait_for_call("shot_info", "overlay-0", timeout=60)
-        bench = Bench(session, Screen(session.display), kelvo, daemon)
-
         time.sleep(options.idle)
         idle_kelvo, idle_daemon = memory_kib(kelvo.pid), bench.daemon_pss()
         bench.kelvo_shot()

@@ -1,11 +1,13 @@
 #include "hotkeys/on_hotkey.h"
 
+#include "app/step_timing.h"
 #include "hotkeys/shortcut_actions.h"
 
 namespace kelvo {
 
 void on_hotkey(App& app, const Shortcut& shortcut, bool pressed) {
   if (!pressed) return;
+  step_timing("shortcut pressed");
   enum class Which { kNone, kShot, kFull };
   auto which = app.shared.hotkeys.with_locked([&](RegisteredHotkeys& h) {
     if (h.shot == shortcut) return Which::kShot;
