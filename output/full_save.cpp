@@ -49,6 +49,9 @@ Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const
     case MonitorPick::Pointer:
       break;
   }
+  // The pointer is asked of the main thread, which may be busy: with one monitor there is
+  // nothing to choose between.
+  if (pictures.size() == 1) return std::move(pictures[0]);
   std::optional<PointerPosition> pointer;
   if (auto p = app.services.windows->pointer_position()) pointer = *p;
   return std::move(pictures[picture_under(pictures, pointer)]);

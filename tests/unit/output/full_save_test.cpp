@@ -104,6 +104,18 @@ TEST_F(FullSave, FallsBackToTheFirstMonitor) {
   }
 }
 
+// The pointer is a main-thread round trip: a busy main thread must not hold up the only choice.
+TEST_F(FullSave, OneMonitorIsSavedWithoutAskingThePointer) {
+  const auto both = f.platform.screens.screens;
+  f.platform.screens.screens.resize(1);
+  start_full_save(f.app);
+  ASSERT_EQ(files_in(folder).size(), 1u);
+  EXPECT_EQ(f.platform.windows.pointer_reads, 0);
+  f.platform.screens.screens = both;
+  start_full_save(f.app);
+  EXPECT_EQ(f.platform.windows.pointer_reads, 1) << "two monitors: the one under the pointer";
+}
+
 TEST_F(FullSave, JpegFollowsFormatAndQualityRule) {
   for (int quality : {0, 50}) {
     set([&](Settings& s) {
