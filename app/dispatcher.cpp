@@ -81,7 +81,7 @@ CommandReply run_guarded(const CommandRow& row, Request& request) {
 }  // namespace
 
 void dispatch_with(const CommandTable& table, App& app, CommandCall call, Responder respond) {
-  step_timing(("call " + call.name + " from " + call.window).c_str());
+  if (step_timing_on()) step_timing(("call " + call.name + " from " + call.window).c_str());
   auto answer = std::make_shared<Answer>(std::move(respond));
   const CommandRow* row = table.find(call.name);
   if (!row) {

@@ -8,9 +8,13 @@
 
 namespace kelvo {
 
-inline void step_timing(const char* step) {
+inline bool step_timing_on() {
   static const bool on = std::getenv("KELVO_TIMING") != nullptr;
-  if (!on) return;
+  return on;
+}
+
+inline void step_timing(const char* step) {
+  if (!step_timing_on()) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::fprintf(stderr, "kelvo-timing: %.1f %s\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6, step);
