@@ -13,7 +13,7 @@ the shortcut after minutes of idling). Printed, each as a median over the rounds
   Ctrl+C on the whole 4K picture -> image/png read    Kelvo
 
 The keys and commands start through xdotool or a fork, whose own start is inside every figure.
-Run: KELVO_BIN=build/kelvo /usr/bin/python3 bench/peer_compare.py [--rounds N] [--idle S]
+Run: KELVO_BIN=$PWD/build/kelvo /usr/bin/python3 bench/peer_compare.py [--rounds N] [--idle S]
 """
 import argparse
 import os
