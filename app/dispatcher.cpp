@@ -7,6 +7,7 @@
 #include "app/editor_label.h"
 #include "base/json_shape.h"
 #include "base/utf8_text.h"
+#include "base/step_timing.h"
 #include "capture/selection_record.h"
 #include "settings/settings_file.h"
 
@@ -80,6 +81,7 @@ CommandReply run_guarded(const CommandRow& row, Request& request) {
 }  // namespace
 
 void dispatch_with(const CommandTable& table, App& app, CommandCall call, Responder respond) {
+  if (step_timing_on()) step_timing(("call " + call.name + " from " + call.window).c_str());
   auto answer = std::make_shared<Answer>(std::move(respond));
   const CommandRow* row = table.find(call.name);
   if (!row) {

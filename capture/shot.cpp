@@ -9,6 +9,7 @@
 
 #include "app/editor_label.h"
 #include "base/translate.h"
+#include "base/step_timing.h"
 #include "capture/capture_screens.h"
 #include "capture/countdown.h"
 #include "capture/notify_user.h"
@@ -40,6 +41,7 @@ enum class Captured { kOpened, kEditorWasOpen, kCancelled };
 Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   WindowShell& windows = *app.services.windows;
   if (any_editor_visible(windows)) return Captured::kEditorWasOpen;
+  step_timing("shot: editors checked");
 
   // Hiding a window needs a moment before its area is repainted by what lies below.
   uint64_t delay_ms = request.delay_ms;
@@ -50,10 +52,13 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return Captured::kCancelled;
 
   // The windows as they stand when the screen freezes: read right before the pictures.
+  step_timing("shot: app windows checked");
   ShotWindows frozen = read_shot_windows(app, request.select_window);
+  step_timing("shot: window list read");
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
   std::size_t count = pictures->size();
+  step_timing("shot: captured");
 
   uint64_t id = app.shared.next_shot_id.fetch_add(1);
   auto fresh = std::make_shared<const std::vector<ScreenPicture>>(std::move(*pictures));
@@ -69,6 +74,7 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   for (std::size_t i = 0; i < count; ++i)
     if (auto made = ensure_editor_window(app, i); !made) return fail(made.error());
 
+  step_timing("shot: stored, editors exist");
   if (auto sent = windows.emit("shot", nullptr); !sent) return fail(sent.error());
   return Captured::kOpened;
 }
@@ -145,10 +151,12 @@ void hide_editor_windows(App& app) {
 
 void show_editor_window(App& app, const std::string& label, const Rect& r) {
   WindowShell& windows = *app.services.windows;
+  step_timing("editor: showing");
   (void)windows.set_fullscreen(label, false);
   (void)windows.set_bounds(label, r);
   (void)windows.show(label);
   (void)windows.set_fullscreen(label, true);
+  step_timing("editor: shown");
   if (!app.services.display) return;
   auto pointer = app.services.display->pointer();
   if (!pointer) return;

@@ -8,6 +8,7 @@
 
 #include "app/file_locations.h"
 #include "base/translate.h"
+#include "base/step_timing.h"
 #include "capture/capture_screens.h"
 #include "capture/countdown.h"
 #include "capture/notify_user.h"
@@ -77,8 +78,10 @@ Result<std::vector<uint8_t>> encode(const ScreenPicture& picture, bool jpeg, int
 Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
+  step_timing("save: capturing");
   auto pictures = capture_screens(app);
   if (!pictures) return fail(pictures.error());
+  step_timing("save: captured");
   auto picked = pick(app, *pictures, request.monitor);
   pictures->clear();
   if (!picked) return fail(picked.error());
@@ -86,6 +89,7 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
 
   const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
   if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));
+  step_timing("save: picked");
   const Settings settings = current_settings(app.shared);
 
   // Encoded in memory first, so a failing encoder never leaves a file behind.
@@ -106,6 +110,7 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   const std::string& ext = settings.format;
   auto bytes = encode(picture, ext == "jpg", settings.quality);
   if (!bytes) return fail(bytes.error());
+  step_timing("save: encoded");
   picture.pixels = {};
   return write_new_file(free_file_name(*folder, name, ext), *bytes,
                         [&] { return free_file_name(*folder, name, ext); });

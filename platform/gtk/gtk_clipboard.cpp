@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "base/translate.h"
+#include "base/step_timing.h"
 #include "output/png_encoder.h"
 #include "platform/gtk/main_thread.h"
 
@@ -23,6 +24,7 @@ struct Offer {
 // Other programs ask for the image as often as they like; the PNG was encoded once.
 void hand_out(GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) {
   auto* png = static_cast<std::shared_ptr<const Png>*>(data);
+  step_timing("copy: handed out");
   gtk_selection_data_set(selection, gdk_atom_intern_static_string("image/png"), 8, (*png)->data(),
                          gint((*png)->size()));
 }
@@ -38,14 +40,17 @@ void take_clipboard(Offer* offer) {
     gtk_clipboard_set_can_store(clipboard, targets, G_N_ELEMENTS(targets));
   else
     delete held;
+  step_timing("copy: clipboard taken");
   offer->taken.set_value(ok);
 }
 
 }  // namespace
 
 Result<void> GtkImageClipboard::write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) {
+  step_timing("copy: encoding");
   auto png = encode_png(rgba, width, height);
   if (!png) return fail(png.error());
+  step_timing("copy: encoded");
   rgba = {};
   Offer offer{std::make_shared<const Png>(std::move(*png)), {}};
   auto taken = offer.taken.get_future();

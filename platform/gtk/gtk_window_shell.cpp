@@ -8,6 +8,7 @@
 
 #include "base/body_limit.h"
 #include "base/translate.h"
+#include "base/step_timing.h"
 #include "platform/gtk/extension_channel.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
@@ -217,6 +218,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
 
 gboolean GtkWindowShell::on_editor_mapped(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
+  step_timing("editor: mapped");
   if (!self->editor_focus_) return FALSE;
   auto view = self->find(*self->editor_focus_);
   if (view && gtk_widget_get_visible(GTK_WIDGET((*view)->window))) present((*view)->window);
