@@ -64,8 +64,10 @@ class SwaySession:
             if wayland and ipc:
                 break
             if time.monotonic() > deadline or self.processes[0].poll() is not None:
+                with open(self.log.name) as f:
+                    log = f.read()
                 self.stop()
-                raise RuntimeError("sway did not start; its log:\n" + open(self.log.name).read())
+                raise RuntimeError("sway did not start; its log:\n" + log)
             time.sleep(0.05)
         self.env = [f"WAYLAND_DISPLAY={wayland[0]}", f"SWAYSOCK={os.path.join(self.runtime, ipc[0])}",
                     "XDG_CURRENT_DESKTOP=sway", "XDG_SESSION_TYPE=wayland"]

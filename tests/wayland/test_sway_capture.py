@@ -40,22 +40,22 @@ class SwayCaptureTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = SwaySession()
+        cls.addClassCleanup(cls.session.stop)
         cls.folder = cls.session.user_folder("pictures")
         cls.wait_for_backgrounds()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
 
     @classmethod
     def grim(cls, name):
         """(width, height, RGB bytes) of one output as grim copies it."""
         path = os.path.join(cls.folder, f"grim-{name}.ppm")
         cls.session.run("grim", "-t", "ppm", "-o", name, path)
-        data = open(path, "rb").read()
-        magic, width, height, depth, rgb = data.split(maxsplit=4)
-        assert magic == b"P6" and depth == b"255", data[:20]
-        return int(width), int(height), rgb
+        with open(path, "rb") as f:
+            data = f.read()
+        # "P6 W H 255" and one whitespace byte, then the pixels (which may start with a space byte).
+        header = data.split(maxsplit=4)[:4]
+        assert header[0] == b"P6" and header[3] == b"255", data[:20]
+        width, height = int(header[1]), int(header[2])
+        return width, height, data[len(data) - width * height * 3:]
 
     @classmethod
     def wait_for_backgrounds(cls, timeout=15):
@@ -77,7 +77,8 @@ class SwayCaptureTest(unittest.TestCase):
         pictures = {}
         for line in done.stdout.decode().splitlines():
             geometry = json.loads(line)
-            rgba = bytearray(open(os.path.join(self.folder, geometry["name"] + ".rgba"), "rb").read())
+            with open(os.path.join(self.folder, geometry["name"] + ".rgba"), "rb") as f:
+                rgba = bytearray(f.read())
             self.assertEqual(len(rgba), geometry["width"] * geometry["height"] * 4)
             self.assertTrue(all(a == 255 for a in rgba[3::4]), "alpha is not 255 everywhere")
             del rgba[3::4]
