@@ -3,73 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <wayland-client.h>
 
+#include "platform/wayland/output_list.h"
 #include "platform/wayland/output_placement.h"
 #include "platform/wayland/shm_buffer.h"
 #include "platform/wayland/shm_pixels.h"
 #include "platform/wayland/wayland_connection.h"
 #include "wlr-screencopy-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
 
 namespace kelvo {
 namespace {
 
-// One output as the compositor describes it, with the buffer its copies go into.
-struct Output {
-  uint32_t global = 0;
-  wl_output* output = nullptr;
-  uint32_t output_version = 0;
-  zxdg_output_v1* xdg = nullptr;
-  std::string wl_name, xdg_name;
-  int32_t transform = 0;
-  int32_t scale = 1;
-  bool removed = false;  // the compositor took it away; forgotten at the next capture's start
-  int32_t logical_x = 0, logical_y = 0, logical_width = 0, logical_height = 0;
-  ShmBuffer buffer;
-
-  ~Output() {
-    buffer.release();
-    if (xdg) zxdg_output_v1_destroy(xdg);
-    if (output_version >= 3) wl_output_release(output);
-    else wl_output_destroy(output);
-  }
-
-  std::string name() const { return !wl_name.empty() ? wl_name : !xdg_name.empty() ? xdg_name : "output " + std::to_string(global); }
-};
-
-const wl_output_listener kOutputListener = {
-    .geometry = [](void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                   int32_t transform) { static_cast<Output*>(data)->transform = transform; },
-    .mode = [](void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {},
-    .done = [](void*, wl_output*) {},
-    .scale = [](void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = factor; },
-    .name = [](void* data, wl_output*, const char* name) { static_cast<Output*>(data)->wl_name = name; },
-    .description = [](void*, wl_output*, const char*) {},
-};
-
-const zxdg_output_v1_listener kXdgOutputListener = {
-    .logical_position =
-        [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
-          auto* o = static_cast<Output*>(data);
-          o->logical_x = x;
-          o->logical_y = y;
-        },
-    .logical_size =
-        [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
-          auto* o = static_cast<Output*>(data);
-          o->logical_width = width;
-          o->logical_height = height;
-        },
-    .done = [](void*, zxdg_output_v1*) {},
-    .name = [](void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->xdg_name = name; },
-    .description = [](void*, zxdg_output_v1*, const char*) {},
-};
-
 // One copy of one output in flight.
 struct Frame {
-  Output* output = nullptr;
+  WaylandOutput* output = nullptr;
+  ShmBuffer* buffer = nullptr;
   zwlr_screencopy_frame_v1* frame = nullptr;
   uint32_t format = 0, width = 0, height = 0, stride = 0;
   bool has_readable_format = false;
@@ -115,71 +66,46 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = {
 
 }  // namespace
 
-// The connection and the compositor's globals, as long as the connection lives.
+// The connection and the compositor's globals, as long as the connection lives, with the
+// buffers each output's copies go into.
 struct WlrScreencopy::Session {
   std::unique_ptr<WaylandConnection> connection;
   wl_registry* registry = nullptr;
   wl_shm* shm = nullptr;
-  zxdg_output_manager_v1* layout = nullptr;
   zwlr_screencopy_manager_v1* copier = nullptr;
-  std::vector<std::unique_ptr<Output>> outputs;
+  OutputList outputs;
+  std::map<uint32_t, ShmBuffer> buffers;  // by the output's global name
 
   static const wl_registry_listener kRegistryListener;
 
+  // The buffers and outputs go after these, the connection (declared first) last of all.
   ~Session() {
-    outputs.clear();
     if (copier) zwlr_screencopy_manager_v1_destroy(copier);
-    if (layout) zxdg_output_manager_v1_destroy(layout);
     if (shm) wl_shm_destroy(shm);
     if (registry) wl_registry_destroy(registry);
   }
 
   void add_global(uint32_t name, const char* interface, uint32_t version) {
-    if (std::strcmp(interface, wl_output_interface.name) == 0) {
-      auto o = std::make_unique<Output>();
-      o->global = name;
-      o->output_version = std::min(version, 4u);
-      o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, o->output_version));
-      wl_output_add_listener(o->output, &kOutputListener, o.get());
-      outputs.push_back(std::move(o));
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !shm) {
+    if (outputs.offer(registry, name, interface, version)) return;
+    if (std::strcmp(interface, wl_shm_interface.name) == 0 && !shm) {
       shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !layout) {
-      layout = static_cast<zxdg_output_manager_v1*>(
-          wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
     } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 && !copier) {
       copier = static_cast<zwlr_screencopy_manager_v1*>(
           wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, 3u)));
     }
   }
 
-  // Frames of a capture in flight point at their outputs, so outputs are only marked here.
-  void remove_global(uint32_t name) {
-    for (auto& o : outputs)
-      if (o->global == name) o->removed = true;
-  }
-
   void forget_removed() {
-    std::erase_if(outputs, [](const auto& o) { return o->removed; });
-  }
-
-  // Asks for the logical place of outputs that do not have it yet; true when it asked.
-  bool ask_layout() {
-    bool asked = false;
-    for (auto& o : outputs) {
-      if (o->xdg) continue;
-      o->xdg = zxdg_output_manager_v1_get_xdg_output(layout, o->output);
-      zxdg_output_v1_add_listener(o->xdg, &kXdgOutputListener, o.get());
-      asked = true;
-    }
-    return asked;
+    for (const auto& o : outputs.outputs())
+      if (o->removed) buffers.erase(o->global);
+    outputs.forget_removed();
   }
 };
 
 const wl_registry_listener WlrScreencopy::Session::kRegistryListener = {
     .global = [](void* data, wl_registry*, uint32_t name, const char* interface,
                  uint32_t version) { static_cast<Session*>(data)->add_global(name, interface, version); },
-    .global_remove = [](void* data, wl_registry*, uint32_t name) { static_cast<Session*>(data)->remove_global(name); },
+    .global_remove = [](void* data, wl_registry*, uint32_t name) { static_cast<Session*>(data)->outputs.remove(name); },
 };
 
 WlrScreencopy::WlrScreencopy(const char* display, std::chrono::milliseconds wait_limit)
@@ -198,7 +124,7 @@ Result<WlrScreencopy::Session*> WlrScreencopy::session() {
   if (auto done = s->connection->roundtrip(wait_limit_); !done) return fail(done.error());
   if (!s->copier) return fail("The compositor offers no screen copy.");
   if (!s->shm) return fail("The compositor offers no shared memory buffers for screen copies.");
-  if (!s->layout) return fail("The compositor does not say where its outputs are (no xdg-output).");
+  if (!s->outputs.has_layout()) return fail("The compositor does not say where its outputs are (no xdg-output).");
   session_ = std::move(s);
   return session_.get();
 }
@@ -221,14 +147,15 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
   // Outputs may have come or gone since the last capture; a round trip hears of it.
   if (auto done = connection.roundtrip(wait_limit_); !done) return drop(done.error());
   session.forget_removed();
-  if (session.ask_layout()) {
+  if (session.outputs.ask_layout()) {
     if (auto done = connection.roundtrip(wait_limit_); !done) return drop(done.error());
   }
-  if (session.outputs.empty()) return fail("The compositor reports no outputs.");
+  if (session.outputs.outputs().empty()) return fail("The compositor reports no outputs.");
 
-  for (auto& o : session.outputs) {
+  for (auto& o : session.outputs.outputs()) {
     auto f = std::make_unique<Frame>();
     f->output = o.get();
+    f->buffer = &session.buffers[o->global];
     f->frame = zwlr_screencopy_manager_v1_capture_output(session.copier, with_pointer ? 1 : 0, o->output);
     zwlr_screencopy_frame_v1_add_listener(f->frame, &kFrameListener, f.get());
     frames.push_back(std::move(f));
@@ -248,9 +175,9 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
                     name.c_str(), f->unreadable_format);
       return fail(text);
     }
-    if (auto made = f->output->buffer.ensure(session.shm, f->format, f->width, f->height, f->stride); !made)
+    if (auto made = f->buffer->ensure(session.shm, f->format, f->width, f->height, f->stride); !made)
       return fail(made.error());
-    zwlr_screencopy_frame_v1_copy(f->frame, f->output->buffer.buffer());
+    zwlr_screencopy_frame_v1_copy(f->frame, f->buffer->buffer());
   }
   if (auto done = connection.dispatch_until([&] { return all([](Frame& f) { return f.ready || f.failed; }); },
                                             wait_limit_);
@@ -260,10 +187,10 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
   std::vector<MonitorPicture> pictures;
   std::vector<OutputLayout> layouts;
   for (auto& f : frames) {
-    const Output& o = *f->output;
+    const WaylandOutput& o = *f->output;
     if (f->failed) return fail("The compositor could not copy output " + o.name() + ".");
     if (o.removed) return fail("Output " + o.name() + " went away during the capture.");
-    auto picture = shm_frame_to_rgba({o.buffer.data(), f->format, f->width, f->height, f->stride, f->y_invert}, o.transform);
+    auto picture = shm_frame_to_rgba({f->buffer->data(), f->format, f->width, f->height, f->stride, f->y_invert}, o.transform);
     if (!picture) return fail(picture.error());
     layouts.push_back({o.logical_x, o.logical_y, o.logical_width, o.logical_height, picture->width, picture->height, o.scale});
     pictures.push_back({std::move(*picture), 1, o.name()});
