@@ -1,8 +1,11 @@
-"""Screen copy and the focused output in a headless sway session with two outputs, checked
-against what grim copies from the same session and against the known backgrounds."""
+"""The Wayland back-end in a headless sway session with two outputs: screen copy checked
+against what grim copies from the same session and against the known backgrounds, the
+focused output, and an overlay window covering its output and taking the keys."""
 import json
 import os
+import selectors
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -13,6 +16,7 @@ from sway_session import OUTPUTS, SwaySession, missing_programs  # noqa: E402
 
 PROBE = os.environ.get("KELVO_WAYLAND_PROBE", os.path.join(os.path.dirname(__file__), "..", "..", "build",
                                                              "tests", "wayland", "kelvo_wayland_probe"))
+OVERLAY_PROBE = os.environ.get("KELVO_LAYER_OVERLAY_PROBE")
 RED, GREEN, BLUE, WHITE = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
 
 
@@ -130,6 +134,43 @@ class SwayCaptureTest(unittest.TestCase):
             self.session.swaymsg("output", "HEADLESS-2", "transform", "normal", "scale", "1",
                                  "bg", "#602040", "solid_color")
             self.wait_for_backgrounds()
+
+    def test_layer_overlay_covers_its_output_and_takes_the_keys(self):
+        if not OVERLAY_PROBE:
+            self.skipTest("the layer overlay is not built (libgtk-layer-shell-dev)")
+        unknown = self.session.run("env", "GDK_BACKEND=wayland", OVERLAY_PROBE, "NOPE-1", "ffffff", check=False)
+        self.assertEqual((unknown.returncode, unknown.stderr.decode().strip()), (1, "There is no output named NOPE-1."))
+        colour = (0x30, 0xC0, 0x60)
+        window = subprocess.Popen(self.session.base + self.session.env + ["GDK_BACKEND=wayland", OVERLAY_PROBE,
+                                                                          "HEADLESS-2", bytes(colour).hex()],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        lines = selectors.DefaultSelector()
+        lines.register(window.stdout, selectors.EVENT_READ)
+
+        def next_line(what):
+            self.assertTrue(lines.select(timeout=10), f"no {what} from the overlay window")
+            return window.stdout.readline().strip()
+        try:
+            self.assertEqual(next_line("drawing"), "shown", window.stderr.read() if window.poll() is not None else "")
+            deadline = time.monotonic() + 10
+            while True:
+                width, height, rgb = self.grim("HEADLESS-2")
+                corners = {pixel(rgb, width, x, y) for x in (0, width - 1) for y in (0, height - 1)}
+                if corners == {colour} and pixel(rgb, width, width // 2, height // 2) == colour:
+                    break
+                self.assertLess(time.monotonic(), deadline, f"the overlay does not cover HEADLESS-2: {corners}")
+                time.sleep(0.2)
+            width, height, rgb = self.grim("HEADLESS-1")
+            self.assertEqual(pixel(rgb, width, width // 2, height // 2), OUTPUTS["HEADLESS-1"]["colour"])
+            # Focus is on the other output, yet the overlay has the keyboard to itself.
+            self.session.swaymsg("focus", "output", "HEADLESS-1")
+            self.session.run("wtype", "-s", "300", "-k", "Escape")
+            self.assertEqual(next_line("key"), "key Escape")
+        finally:
+            window.terminate()
+            window.wait(timeout=10)
+            window.stdout.close()
+            window.stderr.close()
 
 
 if __name__ == "__main__":
