@@ -20,12 +20,17 @@ const shapeActions = SHAPE_TOOLS.map((t, i) => ({
   pressed: (ed) => ed.shape === t.shape,
 }));
 
-const toolActions = MARK_TOOLS.map((t) => ({
+// The tools of the first group, then the ones that sit in a group of their own after the
+// weights (so that a bar wrapped on a narrow page keeps the first group and the colours on
+// one row).
+const toolAction = (group) => (t) => ({
   name: `tool:${t.type}`,
-  button: { bar: 'tools', group: 'tools', data: { tool: t.type }, title: t.title, icon: t.type },
+  button: { bar: 'tools', group, data: { tool: t.type }, title: t.title, icon: t.type },
   run: (ed) => ed.pickTool(t.type),
   pressed: (ed) => ed.tool === t.type,
-}));
+});
+const toolActions = MARK_TOOLS.filter((t) => !t.secondGroup).map(toolAction('tools'));
+const moreToolActions = MARK_TOOLS.filter((t) => t.secondGroup).map(toolAction('more-tools'));
 
 const colourActions = SWATCHES.map((s) => ({
   name: `colour:${s.color}`,
@@ -49,6 +54,7 @@ export const ACTIONS = [
   ...toolActions,
   ...colourActions,
   ...weightActions,
+  ...moreToolActions,
   {
     name: 'undo',
     keys: ['Ctrl+Z'],

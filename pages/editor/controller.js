@@ -41,7 +41,7 @@ const shapeBar = buildShapeBar();
 const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
 document.body.append(shapeBar, toolBar, panel);
-const view = makeView({ ed, base, top, hint: $('hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
+const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
 const { redraw, refreshPreview } = view;
 
 function changeBackground(partial) {

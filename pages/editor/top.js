@@ -2,7 +2,7 @@
 // handles and the corners being clicked. All in picture pixels; widths scale with `unit`
 // so they look the same on every monitor. `source` is the frozen picture, for marks that read it.
 import { trace, handles } from './core.js';
-import { drawOp } from './draw.js';
+import { drawOp, drawMarks } from './draw.js';
 import points from './tools/selection/points.js';
 
 const ACCENT = '#F26A2E';
@@ -26,8 +26,8 @@ export function drawTop(ctx, v) {
     ctx.save();
     trace(ctx, v.area);
     ctx.clip('evenodd');
-    for (const op of v.ops) drawOp(ctx, op, v.source);
-    if (v.liveOp) drawOp(ctx, v.liveOp, v.source);
+    const next = drawMarks(ctx, v.ops, v.source);
+    if (v.liveOp) drawOp(ctx, v.liveOp, v.source, next);
     ctx.restore();
 
     trace(ctx, v.area);

@@ -5,13 +5,14 @@ import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js'
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
 import { drawTop } from './top.js';
 import { shapeTool } from './tools/selection/index.js';
+import { markTool } from './tools/marks/index.js';
 
-export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
+export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
   const page = () => ({ width: window.innerWidth, height: window.innerHeight });
 
   function redraw() {
     if (ed.shotId === null) {
-      for (const el of [shapeBar, hint, sizeLabel, toolBar, panel]) el.hidden = true;
+      for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel]) el.hidden = true;
       return;
     }
     drawTop(top.getContext('2d'), {
@@ -41,6 +42,13 @@ export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, pa
     }
     hint.hidden = !!ed.selection || dragging;
     hint.textContent = shapeTool(ed.shape).hint;
+    // A tool that needs a word of warning (which one hides secrets) says it while it is chosen.
+    const toolWords = ed.selection && !dragging ? markTool(ed.tool)?.hint : null;
+    toolHint.hidden = !toolWords;
+    if (toolWords) {
+      toolHint.textContent = toolWords;
+      toolHint.style.top = hint.style.top;
+    }
     markStates([shapeBar, toolBar], ed);
 
     const k = ed.unit();
