@@ -60,14 +60,14 @@ export const ACTIONS = [
     keys: ['Ctrl+Z'],
     button: { bar: 'tools', group: 'history', data: { act: 'undo' }, title: 'Undo (Ctrl+Z)', icon: 'undo' },
     run: (ed) => ed.undo(),
-    enabled: (ed) => ed.history.ops.length > 0,
+    enabled: (ed) => ed.history.canUndo(),
   },
   {
     name: 'redo',
     keys: ['Ctrl+Y', 'Ctrl+Shift+Z'],
     button: { bar: 'tools', group: 'history', data: { act: 'redo' }, title: 'Redo (Ctrl+Y)', icon: 'redo' },
     run: (ed) => ed.redo(),
-    enabled: (ed) => ed.history.undone.length > 0,
+    enabled: (ed) => ed.history.canRedo(),
   },
   {
     name: 'background',
@@ -91,6 +91,7 @@ export const ACTIONS = [
   // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
   { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },
   { name: 'finish-points', keys: ['Enter'], run: (ed) => ed.finishPoints() },
+  { name: 'delete-mark', keys: ['Delete', 'Backspace'], run: (ed) => ed.deletePicked() },
 ];
 
 function parse(spec) {

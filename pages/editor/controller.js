@@ -24,7 +24,7 @@ const ed = new Editor(loadPrefs(storage), {
   pageWidth: () => window.innerWidth,
   claim: () => emit('claim', label),
   store: (key, value) => write(storage, key, value),
-  showBox: (mark, screenSize) => box.show(mark, screenSize, ed.unit()),
+  showBox: (mark, screenSize, text) => box.show(mark, screenSize, ed.unit(), text),
   takeBox: () => box.take(),
   hideBox: () => box.hide(),
   close: () => invoke('close_overlays').catch((e) => console.error(e)),
@@ -134,9 +134,12 @@ top.addEventListener('pointerleave', () => {
   if (ed.pointerLeft()) redraw();
 });
 
-top.addEventListener('dblclick', () => {
-  if (ed.shotId !== null && !ed.selection && ed.shape === 'points') {
+top.addEventListener('dblclick', (e) => {
+  if (ed.shotId === null) return;
+  if (!ed.selection && ed.shape === 'points') {
     ed.finishPoints();
+    redraw();
+  } else if (ed.editTextAt(toPicture(e))) {
     redraw();
   }
 });

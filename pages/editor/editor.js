@@ -14,10 +14,12 @@
 // presses into drags and drags into outcomes; the transitions below apply those. Anything
 // outside the page's state (the other monitors' editors, storage, the typing box, the native
 // side) is reached through `io`.
-import { History, fits, inside, readWindows, windowAt } from './core.js';
+import { fits, inside, readWindows, windowAt } from './core.js';
+import { MarkHistory } from './mark-history.js';
 import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
+import { markUnder } from './tools/marks/move.js';
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
@@ -47,7 +49,9 @@ export class Editor {
   clear() {
     this.mode = this.shotId === null ? 'off' : 'choosing';
     this.selection = null;
-    this.history = new History();
+    this.history = new MarkHistory();
+    this.picked = null; // the mark the move tool picked
+    this.draggedMark = null; // where the picked mark is while it is dragged
     this.tool = 'move';
     this.gesture = null; // the drag under way in "selecting", "adjusting" and "marking"
     this.corners = [];
@@ -78,6 +82,14 @@ export class Editor {
     this.selection = selection;
   }
 
+  pick(mark) {
+    this.picked = mark;
+  }
+
+  dragMark(mark) {
+    this.draggedMark = mark;
+  }
+
   // ---- what the view shows ----
 
   // The area shown undarkened: the one being drawn, the selection, or the window under the pointer.
@@ -91,6 +103,21 @@ export class Editor {
 
   liveMark() {
     return this.mode === 'marking' ? this.gesture.op : null;
+  }
+
+  // The marks as they are drawn now: the history's, with a dragged mark where it is dragged to.
+  // A text open for typing again shows in the typing box only.
+  shownMarks() {
+    const from = this.picked, to = this.draggedMark, typed = this.typing?.editing;
+    if (typed) return this.history.ops.filter((op) => op !== typed);
+    return to ? this.history.ops.map((op) => (op === from ? to : op)) : this.history.ops;
+  }
+
+  // The mark the move tool has picked, while it is still in the history.
+  pickedMark() {
+    if (this.tool !== 'move' || !this.picked || !this.selection) return null;
+    if (this.draggedMark) return this.draggedMark;
+    return this.history.ops.includes(this.picked) ? this.picked : null;
   }
 
   showsHandles() {
@@ -243,6 +270,7 @@ export class Editor {
     const g = this.gesture;
     if (!g) return;
     this.gesture = null;
+    this.draggedMark = null;
     this.mode = this.selection ? 'selected' : 'choosing';
     this.apply(g.end());
   }
@@ -262,6 +290,10 @@ export class Editor {
     }
     if ('select' in outcome) this.select(outcome.select);
     if (outcome.mark) this.history.add(outcome.mark);
+    if (outcome.replace) {
+      this.history.replace(...outcome.replace);
+      this.picked = outcome.replace[1];
+    }
   }
 
   // ---- marks ----
@@ -269,6 +301,28 @@ export class Editor {
   pickTool(type) {
     this.commitTyping();
     this.tool = type;
+    this.picked = null;
+  }
+
+  // Delete: the picked mark goes, as one step of the history.
+  deletePicked() {
+    const mark = this.pickedMark();
+    if (!mark || this.gesture) return;
+    this.history.remove(mark);
+    this.picked = null;
+  }
+
+  // A double click with the move tool on a text mark opens it for typing again.
+  editTextAt(p) {
+    if (this.tool !== 'move' || !this.selection || this.gesture || this.busy) return false;
+    const mark = markUnder(p, this);
+    if (mark?.type !== 'text') return false;
+    this.commitTyping();
+    this.picked = null;
+    this.typing = { ...mark, editing: mark };
+    this.mode = 'typing';
+    this.io.showBox(mark, mark.size / this.unit(), mark.text);
+    return true;
   }
 
   pickColour(color) {
@@ -306,10 +360,16 @@ export class Editor {
   // was added, which the caller then has to draw.
   commitTyping() {
     if (!this.typing) return false;
-    const op = this.typing;
+    const { editing, ...op } = this.typing;
     this.typing = null;
     this.mode = 'selected';
     const text = this.io.takeBox().replace(/\s+$/, '');
+    if (editing) {
+      // An edited text emptied is deleted; one left as it was is no step at all.
+      if (!text) this.history.remove(editing);
+      else if (text !== editing.text) this.history.replace(editing, { ...op, text });
+      return true;
+    }
     if (!text) return false;
     this.history.add({ ...op, text });
     return true;
@@ -330,10 +390,12 @@ export class Editor {
     if (this.panelOpen) this.io.panelOpened(this.background);
   }
 
-  // Escape: shuts the panel, else drops the clicked corners, else closes the editor.
+  // Escape: shuts the panel, else drops the clicked corners, else lets go of the picked mark,
+  // else closes the editor.
   back() {
     if (this.panelOpen) this.panelOpen = false;
     else if (this.corners.length) this.corners = [];
+    else if (this.pickedMark()) this.picked = null;
     else this.close();
   }
 

@@ -2,6 +2,7 @@
 // handles and the corners being clicked. All in picture pixels; widths scale with `unit`
 // so they look the same on every monitor. `source` is the frozen picture, for marks that read it.
 import { trace, handles } from './core.js';
+import { markBox } from './tools/marks/geometry.js';
 import { drawOp, drawMarks } from './draw.js';
 import points from './tools/selection/points.js';
 
@@ -35,6 +36,8 @@ export function drawTop(ctx, v) {
     ctx.strokeStyle = ACCENT;
     ctx.stroke();
 
+    if (v.picked) drawPicked(ctx, v.picked, unit);
+
     if (v.showHandles) {
       const side = 8 * unit;
       ctx.fillStyle = IVORY;
@@ -52,5 +55,24 @@ export function drawTop(ctx, v) {
   }
 
   if (v.corners?.length) points.drawPending(ctx, v.corners, v.pointer, unit);
+  ctx.restore();
+}
+
+// The picked mark: a dashed outline around its ink with a handle at each corner.
+function drawPicked(ctx, mark, unit) {
+  const b = markBox(mark);
+  if (!b) return;
+  ctx.save();
+  ctx.lineWidth = unit;
+  ctx.strokeStyle = ACCENT;
+  ctx.setLineDash([4 * unit, 3 * unit]);
+  ctx.strokeRect(b.x, b.y, b.w, b.h);
+  ctx.setLineDash([]);
+  ctx.fillStyle = IVORY;
+  const side = 6 * unit;
+  for (const [x, y] of [[b.x, b.y], [b.x + b.w, b.y], [b.x, b.y + b.h], [b.x + b.w, b.y + b.h]]) {
+    ctx.fillRect(x - side / 2, y - side / 2, side, side);
+    ctx.strokeRect(x - side / 2, y - side / 2, side, side);
+  }
   ctx.restore();
 }

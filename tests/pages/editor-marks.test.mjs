@@ -156,3 +156,113 @@ test('numbered steps: a click places the next number; undo and redo renumber', a
   assert.equal(await numbers(), '1,2,3,4');
   await page.context().close();
 });
+
+test('the move tool picks a mark, drags it and deletes it, each one step of the history', async () => {
+  const page = await editor();
+  const undoOff = () => page.locator('button[title="Undo (Ctrl+Z)"]').isDisabled();
+  const green = (out, x, y) => px(out, x, y).join() === '48,164,108,255';
+  await tool(page, 'Green');
+  await tool(page, 'Cover private data');
+  await drag(page, { x: 120, y: 120 }, { x: 140, y: 140 }); // picture 180..210: cut-out 30..60
+  await tool(page, 'Move and resize');
+
+  // A press beside the mark moves the selection, as before; undo takes nothing back.
+  await drag(page, { x: 250, y: 200 }, { x: 250, y: 200 });
+  assert.equal(await page.locator('#tools button[title="Undo (Ctrl+Z)"]').isDisabled(), false); // the cover
+
+  // Dragging the cover by 40 screen pixels moves it 60 picture pixels; the picture comes back
+  // where it was.
+  await drag(page, { x: 130, y: 130 }, { x: 170, y: 130 });
+  let out = await copy(page);
+  assert.deepEqual([green(out, 35, 35), green(out, 95, 35), green(out, 119, 59)], [false, true, true]);
+
+  await page.keyboard.press('Delete');
+  out = await copy(page);
+  assert.deepEqual([green(out, 35, 35), green(out, 95, 35)], [false, false]);
+
+  await page.keyboard.press('Control+z'); // the delete
+  out = await copy(page);
+  assert.deepEqual([green(out, 35, 35), green(out, 95, 35)], [false, true]);
+  await page.keyboard.press('Control+z'); // the move
+  out = await copy(page);
+  assert.deepEqual([green(out, 35, 35), green(out, 95, 35)], [true, false]);
+  await page.keyboard.press('Control+z'); // the cover itself
+  assert.equal(await undoOff(), true);
+  await page.keyboard.press('Control+y');
+  await page.keyboard.press('Control+y');
+  await page.keyboard.press('Control+y');
+  out = await copy(page);
+  assert.deepEqual([green(out, 35, 35), green(out, 95, 35)], [false, false]);
+
+  // Delete with nothing picked, or with another tool, takes nothing away.
+  await page.keyboard.press('Control+z');
+  await tool(page, 'Pen');
+  await page.keyboard.press('Delete');
+  out = await copy(page);
+  assert.equal(green(out, 95, 35), true);
+  await page.context().close();
+});
+
+test('deleting a step renumbers the ones after it; undo brings the number back', async () => {
+  const page = await editor();
+  await page.evaluate(() => {
+    const fillText = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+      if (/^\d+$/.test(text) && !this.canvas.isConnected) window.__numbers.push(`${text}@${Math.round(rest[0])}`);
+      return fillText.call(this, text, ...rest);
+    };
+  });
+  const numbers = async () => {
+    await page.evaluate(() => { window.__numbers = []; });
+    await copy(page, { bytes: false });
+    return page.evaluate(() => window.__numbers.join(' '));
+  };
+  await tool(page, 'Numbered step');
+  for (const x of [130, 170, 210]) await click(page, x, 130); // picture x 195, 255, 315
+  await tool(page, 'Move and resize');
+  await click(page, 170, 130);
+  await page.keyboard.press('Delete');
+  assert.equal(await numbers(), '1@195 2@315');
+  await page.keyboard.press('Control+z');
+  assert.equal(await numbers(), '1@195 2@255 3@315');
+  await page.context().close();
+});
+
+test('a double click with the move tool opens a text mark again; the edit is one step', async () => {
+  const page = await editor();
+  await tool(page, 'Text');
+  await click(page, 150, 150);
+  await page.keyboard.type('first');
+  await page.keyboard.press('Enter');
+  await tool(page, 'Move and resize');
+  await page.mouse.dblclick(160, 158);
+  assert.equal(await page.locator('#typing').inputValue(), 'first');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' edit');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => {
+    const fillText = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+      if (!this.canvas.isConnected) window.__texts.push(text);
+      return fillText.call(this, text, ...rest);
+    };
+  });
+  const texts = async () => {
+    await page.evaluate(() => { window.__texts = []; });
+    await copy(page, { bytes: false });
+    return page.evaluate(() => window.__texts.join('|'));
+  };
+  assert.equal(await texts(), 'first edit');
+  await page.keyboard.press('Control+z');
+  assert.equal(await texts(), 'first');
+
+  // Emptied, the text is deleted; undo brings it back.
+  await page.mouse.dblclick(160, 158);
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  assert.equal(await texts(), '');
+  await page.keyboard.press('Control+z');
+  assert.equal(await texts(), 'first');
+  await page.context().close();
+});
