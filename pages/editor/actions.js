@@ -91,6 +91,7 @@ export const ACTIONS = [
   // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
   { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },
   { name: 'finish-points', keys: ['Enter'], run: (ed) => ed.finishPoints() },
+  { name: 'copy-colour', keys: ['C'], run: (ed) => ed.copyColour() },
   { name: 'delete-mark', keys: ['Delete', 'Backspace'], run: (ed) => ed.deletePicked() },
 ];
 

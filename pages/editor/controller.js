@@ -11,11 +11,13 @@ import { actionForKey } from './actions.js';
 import { Editor } from './editor.js';
 import { typingBox } from './typing.js';
 import { makeView } from './view.js';
+import { makeLoupe, copyText } from './loupe.js';
 
 const $ = (id) => document.getElementById(id);
 const base = $('base');
 const top = $('top');
 const box = typingBox($('typing'));
+const loupe = makeLoupe($('loupe'));
 const errorBox = $('error');
 const label = windowLabel();
 const storage = window.localStorage;
@@ -29,6 +31,10 @@ const ed = new Editor(loadPrefs(storage), {
   hideBox: () => box.hide(),
   close: () => invoke('close_overlays').catch((e) => console.error(e)),
   output: (kind) => output(kind),
+  copyColour() {
+    const colour = loupe.colour();
+    if (colour) copyText(colour).catch((e) => console.error(e));
+  },
   panelOpened(bg) {
     // The first time anyone opens the panel, show a card rather than nothing; it is stored
     // only once the user changes a field.
@@ -96,6 +102,7 @@ async function load() {
 }
 
 function release() {
+  loupe.hide();
   ed.endShot();
   hideError();
   sizeSurfaces(1, 1);
@@ -113,7 +120,17 @@ top.addEventListener('pointerdown', (e) => {
   const drag = ed.press(toPicture(e));
   if (drag) drag.pointerId = e.pointerId;
   redraw();
+  followLoupe(e);
 });
+
+// The magnifier follows the pointer while it is wanted.
+function followLoupe(e) {
+  if (!e || !ed.showsLoupe()) {
+    loupe.hide();
+    return;
+  }
+  loupe.show(base, toPicture(e), { x: e.clientX, y: e.clientY }, { width: window.innerWidth, height: window.innerHeight });
+}
 
 top.addEventListener('pointermove', (e) => {
   if (ed.shotId === null) return;
@@ -121,16 +138,19 @@ top.addEventListener('pointermove', (e) => {
   const p = toPicture(e);
   if (!ed.gesture) top.style.cursor = ed.cursorAt(p);
   if (ed.pointerAt(p, e)) redraw();
+  followLoupe(e);
 });
 
 function endDrag(e) {
   if (!ed.gesture || e.pointerId !== ed.gesture.pointerId) return;
   ed.endDrag();
   redraw();
+  followLoupe(e);
 }
 top.addEventListener('pointerup', endDrag);
 top.addEventListener('pointercancel', endDrag);
 top.addEventListener('pointerleave', () => {
+  loupe.hide();
   if (ed.pointerLeft()) redraw();
 });
 
@@ -150,6 +170,7 @@ listen('claim', (from) => {
   if (from === label || ed.shotId === null) return;
   ed.claimedElsewhere();
   redraw();
+  loupe.hide();
 });
 
 // ---- typing box ----
@@ -178,6 +199,7 @@ function run(action) {
   action.run(ed);
   redraw();
   refreshPreview();
+  if (!ed.showsLoupe()) loupe.hide();
 }
 
 for (const bar of [shapeBar, toolBar]) {

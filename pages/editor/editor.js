@@ -124,6 +124,18 @@ export class Editor {
     return this.mode === 'selected' && !!markTool(this.tool)?.showsHandles;
   }
 
+  // The magnifier shows while a selection is being chosen, drawn or resized.
+  showsLoupe() {
+    if (this.shotId === null || this.busy) return false;
+    if (this.mode === 'choosing') return !shapeTool(this.shape).selectsAtOnce && !shapeTool(this.shape).hover;
+    return this.mode === 'selecting' || (this.mode === 'adjusting' && !!this.gesture?.resizes);
+  }
+
+  // C while the magnifier shows: its colour goes to the clipboard as text.
+  copyColour() {
+    this.io.copyColour();
+  }
+
   cursorAt(p) {
     if (this.selection) {
       const tool = markTool(this.tool);

@@ -32,6 +32,7 @@ export default {
     const h = handleAt(original, p, ed);
     if (h) {
       return {
+        resizes: true,
         move: (q) => ed.adjust(resize(original, h.name, q, ed.W, ed.H)),
         // A resize that made the area too small gives the old one back.
         end: () => (usable(ed.selection) ? null : { select: original }),
