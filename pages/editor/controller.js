@@ -195,8 +195,8 @@ $('typing').addEventListener('keydown', (e) => {
 
 // ---- actions: buttons and keys ----
 
-function run(action) {
-  action.run(ed);
+function run(action, e) {
+  action.run(ed, e);
   redraw();
   refreshPreview();
   if (!ed.showsLoupe()) loupe.hide();
@@ -214,10 +214,12 @@ for (const bar of [shapeBar, toolBar]) {
 
 window.addEventListener('keydown', (e) => {
   if (ed.shotId === null || box.has(document.activeElement)) return;
+  // Enter and Space on a button or a field are that control's own.
+  if ((e.key === 'Enter' || e.key === ' ') && document.activeElement?.matches?.('button, input, select')) return;
   const action = actionForKey(e);
   if (!action || (action.notInPanel && panel.contains(document.activeElement))) return;
   e.preventDefault();
-  run(action);
+  run(action, e);
 });
 
 // ---- output ----

@@ -14,7 +14,7 @@
 // presses into drags and drags into outcomes; the transitions below apply those. Anything
 // outside the page's state (the other monitors' editors, storage, the typing box, the native
 // side) is reached through `io`.
-import { fits, inside, readWindows, windowAt } from './core.js';
+import { fits, inside, move, readWindows, resize, usable, windowAt } from './core.js';
 import { MarkHistory } from './mark-history.js';
 import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
@@ -22,6 +22,7 @@ import { markTool } from './tools/marks/index.js';
 import { markUnder } from './tools/marks/move.js';
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+const BOX_SHAPES = new Set(['rect', 'ellipse']);
 const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
 
 export class Editor {
@@ -232,6 +233,41 @@ export class Editor {
     this.hover = null;
     this.mode = 'choosing';
     this.apply(shapeTool(this.shape).press(p, this), 'selecting');
+  }
+
+  // Arrow keys: the selection moves by (dx, dy), stopping at the picture's edges. Without a
+  // selection they start from the whole picture as a rectangle, so that the keyboard alone can
+  // make any box; a full-screen selection becomes a rectangle that can move.
+  nudge(dx, dy) {
+    const s = this.keyboardSelection();
+    if (s) this.select(move(s, dx, dy, this.W, this.H));
+  }
+
+  // Alt with arrow keys: the bottom-right corner moves by (dx, dy); a box smaller than the
+  // smallest selection is refused.
+  grow(dx, dy) {
+    const s = this.keyboardSelection();
+    if (!s || !BOX_SHAPES.has(s.shape)) return;
+    const grown = resize(s, 'se', { x: s.x + s.w + dx, y: s.y + s.h + dy }, this.W, this.H);
+    if (usable(grown) && grown.x === s.x && grown.y === s.y) this.select(grown);
+  }
+
+  keyboardSelection() {
+    if (this.gesture || this.typing || this.shotId === null || (this.mode !== 'selected' && this.mode !== 'choosing')) return null;
+    if (this.corners.length) return null;
+    if (!this.selection) {
+      this.startKeyboardSelection();
+    }
+    if (this.selection.shape === 'full') this.selection = { ...this.selection, shape: 'rect' };
+    return this.selection;
+  }
+
+  startKeyboardSelection() {
+    this.tool = 'move';
+    this.panelOpen = false;
+    this.hover = null;
+    this.io.claim();
+    this.select({ ...this.fullRecord(), shape: 'rect' });
   }
 
   finishPoints() {
