@@ -48,7 +48,7 @@ const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
 document.body.append(shapeBar, toolBar, panel);
 const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
-const { redraw, refreshPreview } = view;
+const { redraw, refreshPreview, surfacesSized } = view;
 
 function changeBackground(partial) {
   Object.assign(ed.background, partial);
@@ -73,6 +73,7 @@ function sizeSurfaces(w, h) {
     c.width = w;
     c.height = h;
   }
+  surfacesSized();
 }
 
 async function load() {

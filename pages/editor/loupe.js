@@ -27,7 +27,8 @@ export function makeLoupe(root) {
   canvas.width = canvas.height = LOUPE_SIZE;
   const ctx = canvas.getContext('2d');
   const text = root.querySelector('.loupe-text');
-  const cells = new OffscreenCanvas(CELLS, CELLS);
+  const cells = document.createElement('canvas');
+  cells.width = cells.height = CELLS;
   const cellsCtx = cells.getContext('2d');
   let colour = null;
 

@@ -4,16 +4,26 @@
 import { trace, handles } from './core.js';
 import { markBox } from './tools/marks/geometry.js';
 import { drawOp, drawMarks } from './draw.js';
+import { nextStep } from './tools/marks/index.js';
 import points from './tools/selection/points.js';
 
 const ACCENT = '#F26A2E';
 const IVORY = '#F5F1EA';
 
-export function drawTop(ctx, v) {
+// `layer`, when given, holds the finished marks (v.ops) already drawn, unclipped, on a W by H
+// surface, and is copied instead of drawing them again; `region` ({x, y, w, h}, whole pixels)
+// limits the work to that part of the surface, leaving the rest as it was.
+export function drawTop(ctx, v, { layer = null, region = null } = {}) {
   const { W, H, unit } = v;
+  const r = region ?? { x: 0, y: 0, w: W, h: H };
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, W, H);
+  if (region) {
+    ctx.beginPath();
+    ctx.rect(r.x, r.y, r.w, r.h);
+    ctx.clip();
+  }
+  ctx.clearRect(r.x, r.y, r.w, r.h);
 
   // The darkening covers the surface minus the area, in one fill: the area traced together with
   // the whole surface, filled even-odd. Even-odd is also the rule of the output and of `inside`,
@@ -27,7 +37,13 @@ export function drawTop(ctx, v) {
     ctx.save();
     trace(ctx, v.area);
     ctx.clip('evenodd');
-    const next = drawMarks(ctx, v.ops, v.source);
+    let next;
+    if (layer) {
+      ctx.drawImage(layer, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+      next = nextStep(v.ops);
+    } else {
+      next = drawMarks(ctx, v.ops, v.source);
+    }
     if (v.liveOp) drawOp(ctx, v.liveOp, v.source, next);
     ctx.restore();
 
@@ -51,7 +67,7 @@ export function drawTop(ctx, v) {
       }
     }
   } else {
-    ctx.fillRect(0, 0, W, H);
+    ctx.fillRect(r.x, r.y, r.w, r.h);
   }
 
   if (v.corners?.length) points.drawPending(ctx, v.corners, v.pointer, unit);

@@ -3,19 +3,20 @@
 import { bounds, usable } from './core.js';
 import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js';
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
-import { drawTop } from './top.js';
+import { makeTopPainter } from './top-painter.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 
 export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
   const page = () => ({ width: window.innerWidth, height: window.innerHeight });
+  const painter = makeTopPainter(top.getContext('2d'));
 
   function redraw() {
     if (ed.shotId === null) {
       for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel]) el.hidden = true;
       return;
     }
-    drawTop(top.getContext('2d'), {
+    painter.paint({
       W: ed.W,
       H: ed.H,
       unit: ed.unit(),
@@ -101,5 +102,11 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
     }
   }
 
-  return { redraw, refreshPreview };
+  // The surfaces were sized anew (a new shot, or the end of one): the next frame draws it all.
+  function surfacesSized() {
+    if (ed.shotId === null) painter.release();
+    else painter.forget();
+  }
+
+  return { redraw, refreshPreview, surfacesSized };
 }

@@ -2,11 +2,11 @@
 // drawing it back enlarged. Only a look: a blur can often be read back, so secrets belong under
 // the solid cover.
 import { spanDrag } from './strokes.js';
-import { boxOn, fromPicture } from './picture.js';
+import { boxOn, fromPicture, surface } from './picture.js';
 
 function small(source, r) {
   const factor = Math.max(8, Math.ceil(Math.max(r.w, r.h) / 60));
-  const c = new OffscreenCanvas(Math.max(1, Math.ceil(r.w / factor)), Math.max(1, Math.ceil(r.h / factor)));
+  const c = surface(Math.max(1, Math.ceil(r.w / factor)), Math.max(1, Math.ceil(r.h / factor)));
   const ctx = c.getContext('2d');
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = 'high';

@@ -3,10 +3,11 @@
 // changed. Picture pixels throughout.
 import { normRect } from '../../core.js';
 import { textFont } from '../../font.js';
+import { surface } from './picture.js';
 
 let measurer = null;
 function textWidth(op) {
-  measurer ??= new OffscreenCanvas(1, 1).getContext('2d');
+  measurer ??= surface(1, 1).getContext('2d');
   measurer.font = textFont(op.size);
   return Math.max(...String(op.text).split('\n').map((l) => measurer.measureText(l).width));
 }
@@ -26,6 +27,7 @@ function spread(points, pad) {
 export function markBox(op) {
   if (op.points) return spread(op.points, reach(op) + 1);
   if (op.type === 'arrow') return spread([op.a, op.b], op.size * 2.5 + 1);
+  if (op.type === 'line') return spread([op.a, op.b], reach(op) + 1);
   if (spanTypes.has(op.type)) {
     const r = normRect(op.a, op.b);
     const pad = op.type === 'rect' || op.type === 'ellipse' ? reach(op) + 1 : 1;

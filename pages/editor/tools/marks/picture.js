@@ -26,3 +26,12 @@ export function fromPicture(op, source, r, make) {
 export function pixelsOf(source, r) {
   return source.getContext('2d', { willReadFrequently: true }).getImageData(r.x, r.y, r.w, r.h).data;
 }
+
+// A drawing surface of its own: a canvas element in a page, an OffscreenCanvas in a worker.
+export function surface(width, height) {
+  if (typeof document === 'undefined') return new OffscreenCanvas(width, height);
+  const c = document.createElement('canvas');
+  c.width = width;
+  c.height = height;
+  return c;
+}
