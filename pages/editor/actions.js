@@ -2,9 +2,10 @@
 // it does. The bars are built from this table and key presses are looked up in it, so a key,
 // its button and its behaviour cannot drift apart.
 //
-// An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Escape", "1"); button ({bar, group, data,
-// title, label, icon, word, className, swatch, dot}) or none; run(ed); optional enabled(ed) and
-// pressed(ed) for the button's state. `ed` is the editor (editor.js).
+// An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Alt+ArrowLeft", "Escape", "1"); button ({bar,
+// group, data, title, label, icon, word, className, swatch, dot}) or none; run(ed, e) with the
+// key event when a key ran it; optional enabled(ed) and pressed(ed) for the button's state. `ed`
+// is the editor (editor.js).
 import { t } from '../shared/i18n.js';
 import { SHAPE_TOOLS } from './tools/selection/index.js';
 import { MARK_TOOLS } from './tools/marks/index.js';
@@ -21,12 +22,17 @@ const shapeActions = SHAPE_TOOLS.map((t, i) => ({
   pressed: (ed) => ed.shape === t.shape,
 }));
 
-const toolActions = MARK_TOOLS.map((t) => ({
+// The tools of the first group, then the ones that sit in a group of their own after the
+// weights (so that a bar wrapped on a narrow page keeps the first group and the colours on
+// one row).
+const toolAction = (group) => (t) => ({
   name: `tool:${t.type}`,
-  button: { bar: 'tools', group: 'tools', data: { tool: t.type }, title: t.title, icon: t.type },
+  button: { bar: 'tools', group, data: { tool: t.type }, title: t.title, icon: t.type },
   run: (ed) => ed.pickTool(t.type),
   pressed: (ed) => ed.tool === t.type,
-}));
+});
+const toolActions = MARK_TOOLS.filter((t) => !t.secondGroup).map(toolAction('tools'));
+const moreToolActions = MARK_TOOLS.filter((t) => t.secondGroup).map(toolAction('more-tools'));
 
 const colourActions = SWATCHES.map((s) => ({
   name: `colour:${s.color}`,
@@ -44,25 +50,29 @@ const weightActions = WEIGHTS.map((w, i) => ({
 
 const close = (ed) => ed.close();
 
+const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+const step = (e) => (e?.shiftKey ? 10 : 1);
+
 export const ACTIONS = [
   ...shapeActions,
   { name: 'close-shapes', button: { bar: 'shapes', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   ...toolActions,
   ...colourActions,
   ...weightActions,
+  ...moreToolActions,
   {
     name: 'undo',
     keys: ['Ctrl+Z'],
     button: { bar: 'tools', group: 'history', data: { act: 'undo' }, title: t('Undo (Ctrl+Z)'), icon: 'undo' },
     run: (ed) => ed.undo(),
-    enabled: (ed) => ed.history.ops.length > 0,
+    enabled: (ed) => ed.history.canUndo(),
   },
   {
     name: 'redo',
     keys: ['Ctrl+Y', 'Ctrl+Shift+Z'],
     button: { bar: 'tools', group: 'history', data: { act: 'redo' }, title: t('Redo (Ctrl+Y)'), icon: 'redo' },
     run: (ed) => ed.redo(),
-    enabled: (ed) => ed.history.undone.length > 0,
+    enabled: (ed) => ed.history.canRedo(),
   },
   {
     name: 'background',
@@ -85,12 +95,21 @@ export const ACTIONS = [
   { name: 'close', button: { bar: 'tools', group: 'output', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
   { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },
-  { name: 'finish-points', keys: ['Enter'], run: (ed) => ed.finishPoints() },
+  // Enter finishes clicked corners; otherwise it copies, like the Copy button.
+  { name: 'enter', keys: ['Enter'], run: (ed) => (ed.corners.length ? ed.finishPoints() : ed.output('copy')) },
+  // Arrows move the selection by a pixel (with Shift by ten); with Alt they move its bottom-right
+  // corner. The panel's own fields keep their arrows.
+  ...Object.entries(ARROWS).flatMap(([key, [dx, dy]]) => [
+    { name: `nudge:${key}`, keys: [key], notInPanel: true, run: (ed, e) => ed.nudge(dx * step(e), dy * step(e)) },
+    { name: `grow:${key}`, keys: [`Alt+${key}`], notInPanel: true, run: (ed, e) => ed.grow(dx * step(e), dy * step(e)) },
+  ]),
+  { name: 'copy-colour', keys: ['C'], run: (ed) => ed.copyColour() },
+  { name: 'delete-mark', keys: ['Delete', 'Backspace'], run: (ed) => ed.deletePicked() },
 ];
 
 function parse(spec) {
   const parts = spec.split('+');
-  return { key: parts.pop().toLowerCase(), ctrl: parts.includes('Ctrl'), shift: parts.includes('Shift') };
+  return { key: parts.pop().toLowerCase(), ctrl: parts.includes('Ctrl'), alt: parts.includes('Alt'), shift: parts.includes('Shift') };
 }
 
 // The action for a key press: one naming Shift exactly as pressed comes first; one that does not
@@ -102,7 +121,7 @@ export function actionForKey(e) {
     for (const k of (a.keys ?? []).map(parse)) {
       if (k.key !== key) continue;
       if (a.anyModifiers) return a;
-      if (k.ctrl !== e.ctrlKey) continue;
+      if (k.ctrl !== e.ctrlKey || k.alt !== !!e.altKey) continue;
       if (k.shift === e.shiftKey) return a;
       if (!k.shift && !loose) loose = a;
     }

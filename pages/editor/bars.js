@@ -23,7 +23,11 @@ function button({ title, label, data, iconName, word, className }) {
     w.textContent = word;
     b.append(w);
   }
-  if (label) b.append(label);
+  if (label) {
+    b.append(label);
+    // The name is the label alone, without the key cap beside it.
+    if (!title) b.setAttribute('aria-label', label);
+  }
   return b;
 }
 
@@ -51,7 +55,9 @@ function actionButton(action) {
     const cap = document.createElement('span');
     cap.className = 'keycap';
     cap.textContent = look.keycap;
+    cap.setAttribute('aria-hidden', 'true');
     b.append(cap);
+    b.setAttribute('aria-keyshortcuts', look.keycap);
   }
   if (look.swatch) b.style.setProperty('--swatch', look.swatch);
   if (look.dot) {

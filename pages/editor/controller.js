@@ -12,6 +12,7 @@ import { actionForKey } from './actions.js';
 import { Editor } from './editor.js';
 import { typingBox } from './typing.js';
 import { makeView } from './view.js';
+import { makeLoupe, copyText } from './loupe.js';
 
 // The bars mirror in a right-to-left language, and text is typed right to left.
 translatePage();
@@ -20,6 +21,7 @@ const $ = (id) => document.getElementById(id);
 const base = $('base');
 const top = $('top');
 const box = typingBox($('typing'));
+const loupe = makeLoupe($('loupe'));
 const errorBox = $('error');
 const label = windowLabel();
 const storage = window.localStorage;
@@ -28,11 +30,15 @@ const ed = new Editor(loadPrefs(storage), {
   pageWidth: () => window.innerWidth,
   claim: () => emit('claim', label),
   store: (key, value) => write(storage, key, value),
-  showBox: (mark, screenSize) => box.show(mark, screenSize, ed.unit()),
+  showBox: (mark, screenSize, text) => box.show(mark, screenSize, ed.unit(), text),
   takeBox: () => box.take(),
   hideBox: () => box.hide(),
   close: () => invoke('close_overlays').catch((e) => console.error(e)),
   output: (kind) => output(kind),
+  copyColour() {
+    const colour = loupe.colour();
+    if (colour) copyText(colour).catch((e) => console.error(e));
+  },
   panelOpened(bg) {
     // The first time anyone opens the panel, show a card rather than nothing; it is stored
     // only once the user changes a field.
@@ -45,8 +51,8 @@ const shapeBar = buildShapeBar();
 const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
 document.body.append(shapeBar, toolBar, panel);
-const view = makeView({ ed, base, top, hint: $('hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
-const { redraw, refreshPreview } = view;
+const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
+const { redraw, refreshPreview, surfacesSized } = view;
 
 function changeBackground(partial) {
   Object.assign(ed.background, partial);
@@ -71,6 +77,7 @@ function sizeSurfaces(w, h) {
     c.width = w;
     c.height = h;
   }
+  surfacesSized();
 }
 
 async function load() {
@@ -100,6 +107,7 @@ async function load() {
 }
 
 function release() {
+  loupe.hide();
   ed.endShot();
   hideError();
   sizeSurfaces(1, 1);
@@ -117,7 +125,17 @@ top.addEventListener('pointerdown', (e) => {
   const drag = ed.press(toPicture(e));
   if (drag) drag.pointerId = e.pointerId;
   redraw();
+  followLoupe(e);
 });
+
+// The magnifier follows the pointer while it is wanted.
+function followLoupe(e) {
+  if (!e || !ed.showsLoupe()) {
+    loupe.hide();
+    return;
+  }
+  loupe.show(base, toPicture(e), { x: e.clientX, y: e.clientY }, { width: window.innerWidth, height: window.innerHeight });
+}
 
 top.addEventListener('pointermove', (e) => {
   if (ed.shotId === null) return;
@@ -125,22 +143,28 @@ top.addEventListener('pointermove', (e) => {
   const p = toPicture(e);
   if (!ed.gesture) top.style.cursor = ed.cursorAt(p);
   if (ed.pointerAt(p, e)) redraw();
+  followLoupe(e);
 });
 
 function endDrag(e) {
   if (!ed.gesture || e.pointerId !== ed.gesture.pointerId) return;
   ed.endDrag();
   redraw();
+  followLoupe(e);
 }
 top.addEventListener('pointerup', endDrag);
 top.addEventListener('pointercancel', endDrag);
 top.addEventListener('pointerleave', () => {
+  loupe.hide();
   if (ed.pointerLeft()) redraw();
 });
 
-top.addEventListener('dblclick', () => {
-  if (ed.shotId !== null && !ed.selection && ed.shape === 'points') {
+top.addEventListener('dblclick', (e) => {
+  if (ed.shotId === null) return;
+  if (!ed.selection && ed.shape === 'points') {
     ed.finishPoints();
+    redraw();
+  } else if (ed.editTextAt(toPicture(e))) {
     redraw();
   }
 });
@@ -151,6 +175,7 @@ listen('claim', (from) => {
   if (from === label || ed.shotId === null) return;
   ed.claimedElsewhere();
   redraw();
+  loupe.hide();
 });
 
 // ---- typing box ----
@@ -175,10 +200,11 @@ $('typing').addEventListener('keydown', (e) => {
 
 // ---- actions: buttons and keys ----
 
-function run(action) {
-  action.run(ed);
+function run(action, e) {
+  action.run(ed, e);
   redraw();
   refreshPreview();
+  if (!ed.showsLoupe()) loupe.hide();
 }
 
 for (const bar of [shapeBar, toolBar]) {
@@ -193,10 +219,12 @@ for (const bar of [shapeBar, toolBar]) {
 
 window.addEventListener('keydown', (e) => {
   if (ed.shotId === null || box.has(document.activeElement)) return;
+  // Enter and Space on a button or a field are that control's own.
+  if ((e.key === 'Enter' || e.key === ' ') && document.activeElement?.matches?.('button, input, select')) return;
   const action = actionForKey(e);
   if (!action || (action.notInPanel && panel.contains(document.activeElement))) return;
   e.preventDefault();
-  run(action);
+  run(action, e);
 });
 
 // ---- output ----

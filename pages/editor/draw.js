@@ -5,7 +5,7 @@
 // A mark is {type, color, size, ...} in picture pixels; its tool (tools/marks/) makes and draws it.
 import { bounds, layout, round, trace, SIZES } from './core.js';
 import { TEXT_FAMILY, textFont } from './font.js';
-import { drawMark } from './tools/marks/index.js';
+import { drawMark, drawMarks } from './tools/marks/index.js';
 
 // Card colours; "none" has no entry and leaves the card transparent.
 export const BACKGROUNDS = Object.freeze({ carbon: '#171717', orange: '#F26A2E' });
@@ -43,10 +43,13 @@ export function freeBuffer(buffer) {
   if (typeof buffer?.transfer === 'function' && !buffer.detached) buffer.transfer(0);
 }
 
-// Draws one mark with its tool; `source` is the frozen picture, for tools that read it.
-export function drawOp(ctx, op, source = null) {
-  drawMark(ctx, op, source);
+// Draws one mark with its tool; `source` is the frozen picture, for tools that read it, and
+// `number` a step's number (drawMarks counts them).
+export function drawOp(ctx, op, source = null, number = 1) {
+  drawMark(ctx, op, source, number);
 }
+
+export { drawMarks };
 
 // The selection cut out of the W × H base picture (anything drawImage accepts), with the marks in
 // history order: a surface of the selection's bounds, transparent outside the shape.
@@ -58,7 +61,7 @@ export function renderShot(base, selection, ops) {
   trace(ctx, selection);
   ctx.clip('evenodd'); // the same rule as `inside`: areas a free outline covers twice are outside
   ctx.drawImage(base, 0, 0);
-  for (const op of ops) drawOp(ctx, op, base);
+  drawMarks(ctx, ops, base);
   return surface;
 }
 
@@ -135,6 +138,6 @@ export function flatten(picture, name) {
 }
 
 export const Draw = Object.freeze({
-  BACKGROUNDS, TEXT_FAMILY, textFont, newSurface, freeSurface, freeBuffer, drawOp, renderShot, plain, renderOutput,
+  BACKGROUNDS, TEXT_FAMILY, textFont, newSurface, freeSurface, freeBuffer, drawOp, drawMarks, renderShot, plain, renderOutput,
   flatten,
 });

@@ -15,12 +15,15 @@
 // outside the page's state (the other monitors' editors, storage, the typing box, the native
 // side) is reached through `io`.
 import { t } from '../shared/i18n.js';
-import { History, fits, inside, readWindows, windowAt } from './core.js';
+import { fits, inside, move, readWindows, resize, usable, windowAt } from './core.js';
+import { MarkHistory } from './mark-history.js';
 import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
+import { markUnder } from './tools/marks/move.js';
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+const BOX_SHAPES = new Set(['rect', 'ellipse']);
 const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
 
 export class Editor {
@@ -48,7 +51,9 @@ export class Editor {
   clear() {
     this.mode = this.shotId === null ? 'off' : 'choosing';
     this.selection = null;
-    this.history = new History();
+    this.history = new MarkHistory();
+    this.picked = null; // the mark the move tool picked
+    this.draggedMark = null; // where the picked mark is while it is dragged
     this.tool = 'move';
     this.gesture = null; // the drag under way in "selecting", "adjusting" and "marking"
     this.corners = [];
@@ -79,6 +84,14 @@ export class Editor {
     this.selection = selection;
   }
 
+  pick(mark) {
+    this.picked = mark;
+  }
+
+  dragMark(mark) {
+    this.draggedMark = mark;
+  }
+
   // ---- what the view shows ----
 
   // The area shown undarkened: the one being drawn, the selection, or the window under the pointer.
@@ -94,8 +107,35 @@ export class Editor {
     return this.mode === 'marking' ? this.gesture.op : null;
   }
 
+  // The marks as they are drawn now: the history's, with a dragged mark where it is dragged to.
+  // A text open for typing again shows in the typing box only.
+  shownMarks() {
+    const from = this.picked, to = this.draggedMark, typed = this.typing?.editing;
+    if (typed) return this.history.ops.filter((op) => op !== typed);
+    return to ? this.history.ops.map((op) => (op === from ? to : op)) : this.history.ops;
+  }
+
+  // The mark the move tool has picked, while it is still in the history.
+  pickedMark() {
+    if (this.tool !== 'move' || !this.picked || !this.selection) return null;
+    if (this.draggedMark) return this.draggedMark;
+    return this.history.ops.includes(this.picked) ? this.picked : null;
+  }
+
   showsHandles() {
     return this.mode === 'selected' && !!markTool(this.tool)?.showsHandles;
+  }
+
+  // The magnifier shows while a selection is being chosen, drawn or resized.
+  showsLoupe() {
+    if (this.shotId === null || this.busy) return false;
+    if (this.mode === 'choosing') return !shapeTool(this.shape).selectsAtOnce && !shapeTool(this.shape).hover;
+    return this.mode === 'selecting' || (this.mode === 'adjusting' && !!this.gesture?.resizes);
+  }
+
+  // C while the magnifier shows: its colour goes to the clipboard as text.
+  copyColour() {
+    this.io.copyColour();
   }
 
   cursorAt(p) {
@@ -196,6 +236,41 @@ export class Editor {
     this.apply(shapeTool(this.shape).press(p, this), 'selecting');
   }
 
+  // Arrow keys: the selection moves by (dx, dy), stopping at the picture's edges. Without a
+  // selection they start from the whole picture as a rectangle, so that the keyboard alone can
+  // make any box; a full-screen selection becomes a rectangle that can move.
+  nudge(dx, dy) {
+    const s = this.keyboardSelection();
+    if (s) this.select(move(s, dx, dy, this.W, this.H));
+  }
+
+  // Alt with arrow keys: the bottom-right corner moves by (dx, dy); a box smaller than the
+  // smallest selection is refused.
+  grow(dx, dy) {
+    const s = this.keyboardSelection();
+    if (!s || !BOX_SHAPES.has(s.shape)) return;
+    const grown = resize(s, 'se', { x: s.x + s.w + dx, y: s.y + s.h + dy }, this.W, this.H);
+    if (usable(grown) && grown.x === s.x && grown.y === s.y) this.select(grown);
+  }
+
+  keyboardSelection() {
+    if (this.gesture || this.typing || this.shotId === null || (this.mode !== 'selected' && this.mode !== 'choosing')) return null;
+    if (this.corners.length) return null;
+    if (!this.selection) {
+      this.startKeyboardSelection();
+    }
+    if (this.selection.shape === 'full') this.selection = { ...this.selection, shape: 'rect' };
+    return this.selection;
+  }
+
+  startKeyboardSelection() {
+    this.tool = 'move';
+    this.panelOpen = false;
+    this.hover = null;
+    this.io.claim();
+    this.select({ ...this.fullRecord(), shape: 'rect' });
+  }
+
   finishPoints() {
     if (this.mode !== 'choosing' || !this.corners.length) return;
     const done = shapeTool('points').finish(this);
@@ -244,6 +319,7 @@ export class Editor {
     const g = this.gesture;
     if (!g) return;
     this.gesture = null;
+    this.draggedMark = null;
     this.mode = this.selection ? 'selected' : 'choosing';
     this.apply(g.end());
   }
@@ -263,6 +339,10 @@ export class Editor {
     }
     if ('select' in outcome) this.select(outcome.select);
     if (outcome.mark) this.history.add(outcome.mark);
+    if (outcome.replace) {
+      this.history.replace(...outcome.replace);
+      this.picked = outcome.replace[1];
+    }
   }
 
   // ---- marks ----
@@ -270,6 +350,28 @@ export class Editor {
   pickTool(type) {
     this.commitTyping();
     this.tool = type;
+    this.picked = null;
+  }
+
+  // Delete: the picked mark goes, as one step of the history.
+  deletePicked() {
+    const mark = this.pickedMark();
+    if (!mark || this.gesture) return;
+    this.history.remove(mark);
+    this.picked = null;
+  }
+
+  // A double click with the move tool on a text mark opens it for typing again.
+  editTextAt(p) {
+    if (this.tool !== 'move' || !this.selection || this.gesture || this.busy) return false;
+    const mark = markUnder(p, this);
+    if (mark?.type !== 'text') return false;
+    this.commitTyping();
+    this.picked = null;
+    this.typing = { ...mark, editing: mark };
+    this.mode = 'typing';
+    this.io.showBox(mark, mark.size / this.unit(), mark.text);
+    return true;
   }
 
   pickColour(color) {
@@ -307,10 +409,16 @@ export class Editor {
   // was added, which the caller then has to draw.
   commitTyping() {
     if (!this.typing) return false;
-    const op = this.typing;
+    const { editing, ...op } = this.typing;
     this.typing = null;
     this.mode = 'selected';
     const text = this.io.takeBox().replace(/\s+$/, '');
+    if (editing) {
+      // An edited text emptied is deleted; one left as it was is no step at all.
+      if (!text) this.history.remove(editing);
+      else if (text !== editing.text) this.history.replace(editing, { ...op, text });
+      return true;
+    }
     if (!text) return false;
     this.history.add({ ...op, text });
     return true;
@@ -331,10 +439,12 @@ export class Editor {
     if (this.panelOpen) this.io.panelOpened(this.background);
   }
 
-  // Escape: shuts the panel, else drops the clicked corners, else closes the editor.
+  // Escape: shuts the panel, else drops the clicked corners, else lets go of the picked mark,
+  // else closes the editor.
   back() {
     if (this.panelOpen) this.panelOpen = false;
     else if (this.corners.length) this.corners = [];
+    else if (this.pickedMark()) this.picked = null;
     else this.close();
   }
 

@@ -2,17 +2,28 @@
 // handles and the corners being clicked. All in picture pixels; widths scale with `unit`
 // so they look the same on every monitor. `source` is the frozen picture, for marks that read it.
 import { trace, handles } from './core.js';
-import { drawOp } from './draw.js';
+import { markBox } from './tools/marks/geometry.js';
+import { drawOp, drawMarks } from './draw.js';
+import { nextStep } from './tools/marks/index.js';
 import points from './tools/selection/points.js';
 
 const ACCENT = '#F26A2E';
 const IVORY = '#F5F1EA';
 
-export function drawTop(ctx, v) {
+// `layer`, when given, holds the finished marks (v.ops) already drawn, unclipped, on a W by H
+// surface, and is copied instead of drawing them again; `region` ({x, y, w, h}, whole pixels)
+// limits the work to that part of the surface, leaving the rest as it was.
+export function drawTop(ctx, v, { layer = null, region = null } = {}) {
   const { W, H, unit } = v;
+  const r = region ?? { x: 0, y: 0, w: W, h: H };
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, W, H);
+  if (region) {
+    ctx.beginPath();
+    ctx.rect(r.x, r.y, r.w, r.h);
+    ctx.clip();
+  }
+  ctx.clearRect(r.x, r.y, r.w, r.h);
 
   // The darkening covers the surface minus the area, in one fill: the area traced together with
   // the whole surface, filled even-odd. Even-odd is also the rule of the output and of `inside`,
@@ -26,14 +37,22 @@ export function drawTop(ctx, v) {
     ctx.save();
     trace(ctx, v.area);
     ctx.clip('evenodd');
-    for (const op of v.ops) drawOp(ctx, op, v.source);
-    if (v.liveOp) drawOp(ctx, v.liveOp, v.source);
+    let next;
+    if (layer) {
+      ctx.drawImage(layer, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+      next = nextStep(v.ops);
+    } else {
+      next = drawMarks(ctx, v.ops, v.source);
+    }
+    if (v.liveOp) drawOp(ctx, v.liveOp, v.source, next);
     ctx.restore();
 
     trace(ctx, v.area);
     ctx.lineWidth = 1.5 * unit;
     ctx.strokeStyle = ACCENT;
     ctx.stroke();
+
+    if (v.picked) drawPicked(ctx, v.picked, unit);
 
     if (v.showHandles) {
       const side = 8 * unit;
@@ -48,9 +67,28 @@ export function drawTop(ctx, v) {
       }
     }
   } else {
-    ctx.fillRect(0, 0, W, H);
+    ctx.fillRect(r.x, r.y, r.w, r.h);
   }
 
   if (v.corners?.length) points.drawPending(ctx, v.corners, v.pointer, unit);
+  ctx.restore();
+}
+
+// The picked mark: a dashed outline around its ink with a handle at each corner.
+function drawPicked(ctx, mark, unit) {
+  const b = markBox(mark);
+  if (!b) return;
+  ctx.save();
+  ctx.lineWidth = unit;
+  ctx.strokeStyle = ACCENT;
+  ctx.setLineDash([4 * unit, 3 * unit]);
+  ctx.strokeRect(b.x, b.y, b.w, b.h);
+  ctx.setLineDash([]);
+  ctx.fillStyle = IVORY;
+  const side = 6 * unit;
+  for (const [x, y] of [[b.x, b.y], [b.x + b.w, b.y], [b.x, b.y + b.h], [b.x + b.w, b.y + b.h]]) {
+    ctx.fillRect(x - side / 2, y - side / 2, side, side);
+    ctx.strokeRect(x - side / 2, y - side / 2, side, side);
+  }
   ctx.restore();
 }

@@ -18,9 +18,10 @@ export function typingBox(box) {
   box.addEventListener('input', fit);
 
   return {
-    // Opens the box for `mark` (picture pixels) at `screenSize` px; `unit` is picture px per screen px.
-    show(mark, screenSize, unit) {
-      box.value = '';
+    // Opens the box for `mark` (picture pixels) at `screenSize` px with `text` in it; `unit` is
+    // picture px per screen px.
+    show(mark, screenSize, unit, text = '') {
+      box.value = text;
       box.style.left = `${mark.x / unit}px`;
       box.style.top = `${mark.y / unit}px`;
       box.style.fontSize = `${screenSize}px`;

@@ -3,24 +3,27 @@
 import { bounds, usable } from './core.js';
 import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js';
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
-import { drawTop } from './top.js';
+import { makeTopPainter } from './top-painter.js';
 import { shapeTool } from './tools/selection/index.js';
+import { markTool } from './tools/marks/index.js';
 
-export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
+export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
   const page = () => ({ width: window.innerWidth, height: window.innerHeight });
+  const painter = makeTopPainter(top.getContext('2d'));
 
   function redraw() {
     if (ed.shotId === null) {
-      for (const el of [shapeBar, hint, sizeLabel, toolBar, panel]) el.hidden = true;
+      for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel]) el.hidden = true;
       return;
     }
-    drawTop(top.getContext('2d'), {
+    painter.paint({
       W: ed.W,
       H: ed.H,
       unit: ed.unit(),
       area: ed.area(),
-      ops: ed.history.ops,
+      ops: ed.shownMarks(),
       liveOp: ed.liveMark(),
+      picked: ed.pickedMark(),
       selection: ed.selection,
       showHandles: ed.showsHandles(),
       corners: ed.corners,
@@ -41,6 +44,13 @@ export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, pa
     }
     hint.hidden = !!ed.selection || dragging;
     hint.textContent = shapeTool(ed.shape).hint;
+    // A tool that needs a word of warning (which one hides secrets) says it while it is chosen.
+    const toolWords = ed.selection && !dragging ? markTool(ed.tool)?.hint : null;
+    toolHint.hidden = !toolWords;
+    if (toolWords) {
+      toolHint.textContent = toolWords;
+      toolHint.style.top = hint.style.top;
+    }
     markStates([shapeBar, toolBar], ed);
 
     const k = ed.unit();
@@ -92,5 +102,11 @@ export function makeView({ ed, base, top, hint, sizeLabel, shapeBar, toolBar, pa
     }
   }
 
-  return { redraw, refreshPreview };
+  // The surfaces were sized anew (a new shot, or the end of one): the next frame draws it all.
+  function surfacesSized() {
+    if (ed.shotId === null) painter.release();
+    else painter.forget();
+  }
+
+  return { redraw, refreshPreview, surfacesSized };
 }

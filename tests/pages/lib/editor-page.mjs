@@ -68,16 +68,24 @@ export async function copy(page, { bytes = true } = {}) {
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.keyboard.press('Control+c');
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_shot'));
-  return page.evaluate((withBytes) => {
+  const out = await page.evaluate((withBytes) => {
     const sel = window.__calls.find((c) => c.name === 'remember_selection').args.selection;
     const c = window.__calls.find((c) => c.name === 'copy_shot');
+    // The bytes travel as base64: a list of numbers is slow to pass for a big picture.
+    let text = '';
+    if (withBytes) {
+      const all = new Uint8Array(c.body);
+      for (let i = 0; i < all.length; i += 0x8000) text += String.fromCharCode(...all.subarray(i, i + 0x8000));
+    }
     return {
       selection: sel,
       headers: c.headers,
-      bytes: withBytes ? Array.from(new Uint8Array(c.body)) : null,
+      bytes: withBytes ? btoa(text) : null,
       order: window.__calls.map((x) => x.name),
     };
   }, bytes);
+  if (bytes) out.bytes = Array.from(Buffer.from(out.bytes, 'base64'));
+  return out;
 }
 
 // The selection the page holds, read through the "remember_selection" of a copy. The fake

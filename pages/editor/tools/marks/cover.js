@@ -6,6 +6,7 @@ import { spanDrag } from './strokes.js';
 export default {
   type: 'cover',
   title: t('Cover private data'),
+  hint: t('A solid cover hides what is under it for good: the tool for passwords and other secrets.'),
   press: (p, ed) => spanDrag('cover', p, ed),
   draw(ctx, op) {
     const r = normRect(op.a, op.b);

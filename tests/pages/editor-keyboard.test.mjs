@@ -1,0 +1,93 @@
+// The editor from the keyboard alone: arrows move and resize the selection exactly, Enter
+// copies, and every bar button is a named Tab stop with a focus ring.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useBrowser } from './lib/browser.mjs';
+import { openEditor, startShot, drag, selection, callNames, pictureByte } from './lib/editor-page.mjs';
+
+let server, browser;
+useBrowser((s, b) => { server = s; browser = b; });
+
+async function editor() {
+  const page = await openEditor(browser, server.origin);
+  await startShot(page, { id: 1, width: 1200, height: 900 });
+  return page;
+}
+const press = async (page, key, times = 1) => { for (let i = 0; i < times; i++) await page.keyboard.press(key); };
+
+test('arrows move the selection by 1 px, Shift by 10, Alt resizes from the bottom-right; edges stop them', async () => {
+  const page = await editor();
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 }); // picture 150,150 300x225
+  const cases = [
+    { keys: [['ArrowRight', 3], ['ArrowUp', 1]], want: { x: 153, y: 149, w: 300, h: 225 } },
+    { keys: [['Shift+ArrowLeft', 2], ['Shift+ArrowDown', 1]], want: { x: 133, y: 159, w: 300, h: 225 } },
+    { keys: [['Alt+ArrowRight', 4], ['Alt+ArrowUp', 5]], want: { x: 133, y: 159, w: 304, h: 220 } },
+    { keys: [['Alt+Shift+ArrowLeft', 1]], want: { x: 133, y: 159, w: 294, h: 220 } },
+    { keys: [['Shift+ArrowLeft', 20]], want: { x: 0, y: 159, w: 294, h: 220 } }, // stops at the left edge
+    { keys: [['Alt+Shift+ArrowLeft', 40]], want: { x: 0, y: 159, w: 4, h: 220 } }, // never under 4 px
+  ];
+  for (const c of cases) {
+    for (const [key, n] of c.keys) await press(page, key, n);
+    assert.deepEqual(await selection(page), { shape: 'rect', ...c.want }, JSON.stringify(c.keys));
+  }
+  await page.context().close();
+});
+
+test('keyboard only: arrows make a box from the whole picture, Enter copies exactly that box', async () => {
+  const page = await editor();
+  await press(page, 'Alt+Shift+ArrowLeft', 100); // 1200 → 200 wide
+  await press(page, 'Alt+Shift+ArrowUp', 85); // 900 → 50 high
+  await press(page, 'Alt+ArrowLeft', 3);
+  await press(page, 'Shift+ArrowRight', 2);
+  await press(page, 'ArrowDown', 7);
+  await page.evaluate(() => { window.__calls.length = 0; });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_shot'));
+  const out = await page.evaluate(() => {
+    const c = window.__calls.find((x) => x.name === 'copy_shot');
+    const b = new Uint8Array(c.body);
+    return { sel: window.__calls.find((x) => x.name === 'remember_selection').args.selection, headers: c.headers,
+      first: [...b.slice(0, 4)], last: [...b.slice(-4)] };
+  });
+  assert.deepEqual(out.sel, { shape: 'rect', x: 20, y: 7, w: 197, h: 50 });
+  assert.deepEqual(out.headers, { 'x-width': '197', 'x-height': '50' });
+  assert.deepEqual(out.first, [0, 1, 2, 3].map((c) => pictureByte(20, 7, c)));
+  assert.deepEqual(out.last, [0, 1, 2, 3].map((c) => pictureByte(216, 56, c)));
+  await page.context().close();
+});
+
+test('every bar button is a Tab stop with a name and a focus ring; Enter on a focused button presses it', async () => {
+  const page = await editor();
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  await page.evaluate(() => document.activeElement?.blur());
+  const stops = [];
+  for (let i = 0; i < 60; i++) {
+    await page.keyboard.press('Tab');
+    const stop = await page.evaluate(() => {
+      const el = document.activeElement;
+      if (!el || !el.closest('.bar')) return null; // the page itself, between rounds
+      const s = getComputedStyle(el);
+      return { key: `${el.closest('.bar').id} ${el.getAttribute('aria-label')}`, name: el.getAttribute('aria-label'),
+        ring: s.outlineStyle === 'solid' && parseFloat(s.outlineWidth) >= 2 };
+    });
+    if (!stop) continue;
+    if (stops.some((s) => s.key === stop.key)) break;
+    stops.push(stop);
+  }
+  // Disabled buttons (Undo and Redo on a fresh shot, Window without windows) are no stops.
+  const buttons = await page.$$eval('.bar button', (bs) => bs.filter((b) => b.checkVisibility() && !b.disabled).length);
+  assert.equal(stops.length, buttons, 'every shown button is reached');
+  assert.deepEqual(stops.filter((s) => !s.name || !s.ring), [], 'each has a name and a ring');
+  assert.deepEqual(stops.slice(0, 2).map((s) => s.name), ['Rectangle', 'Ellipse']);
+  assert.ok(stops.some((s) => s.name === 'Pixelate') && stops.some((s) => s.name === 'Copy (Ctrl+C)'));
+
+  // Enter on the focused Undo button undoes rather than copying.
+  await page.locator('#tools button[title="Pen"]').click();
+  await page.mouse.click(150, 150);
+  await page.locator('#tools button[title="Undo (Ctrl+Z)"]').focus();
+  await page.evaluate(() => { window.__calls.length = 0; });
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#tools button[title="Undo (Ctrl+Z)"]').isDisabled(), true);
+  assert.ok(!(await callNames(page)).includes('copy_shot'));
+  await page.context().close();
+});
