@@ -7,8 +7,6 @@
 namespace kelvo {
 namespace {
 
-using Screen = FakeScreenCapture::Screen;
-
 Settings with_cursor(bool on) {
   Settings s;
   s.captureCursor = on;

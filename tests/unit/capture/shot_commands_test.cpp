@@ -136,7 +136,7 @@ TEST_F(ShotCommandsTest, ShotPixelsHandsOutTheCallersPictureWhichOutlivesTheShot
 
 TEST_F(ShotCommandsTest, OverlayReadyCoversTheMonitorAndFocusesTheOneUnderThePointer) {
   start_capture(f.app, 0);
-  windows().pointer = PointerPosition{5, 1.5};
+  f.platform.display.pointer_at = PointerPosition{5, 1.5};
   windows().operations.clear();
   ASSERT_TRUE(overlay_ready(f.app, "overlay-1"));
   ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));

@@ -11,8 +11,6 @@
 namespace kelvo {
 namespace {
 
-using Screen = FakeScreenCapture::Screen;
-
 struct ShotTest : ::testing::Test {
   ShotTest() {
     f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 4, 2, {10, 20, 30, 255}),

@@ -81,7 +81,7 @@ TEST(CutSelection, RecordsThatDoNotFitOrCannotBeRead) {
 struct LastArea : ::testing::Test {
   LastArea() {
     f.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 10, 10, {1, 1, 1, 255}),
-                                  FakeScreenCapture::Screen{40, 0, 1.0f, gradient(40, 0, 40, 30)}};
+                                  MonitorPicture{gradient(40, 0, 40, 30)}};
     f.platform.folders.pictures = home / "Pictures";
   }
   Result<std::string> repeat(bool save) {

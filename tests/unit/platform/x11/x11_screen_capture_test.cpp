@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include <xcb/xcb.h>
 
 #include "platform/x11/pixel_convert.h"
+#include "platform/x11/x11_display.h"
 #include "tests/support/xvfb_server.h"
 
 namespace kelvo {
@@ -82,40 +84,46 @@ TEST(X11ScreenCapture, CapturesExactlyWhatIsOnScreen) {
 
     X11ScreenCapture capture(server->display().c_str());
     EXPECT_EQ(capture.uses_shared_memory(), shm);
-    auto monitors = capture.monitors();
+    auto monitors = capture.capture_all();
     ASSERT_TRUE(monitors) << monitors.error();
     ASSERT_EQ(monitors->size(), 1u);
-    auto picture = capture.capture((*monitors)[0]);
-    ASSERT_TRUE(picture) << picture.error();
-    ASSERT_EQ(std::pair(picture->width, picture->height), std::pair(320u, 200u));
-    ASSERT_EQ(picture->pixels.size(), 320u * 200 * 4);
-    EXPECT_EQ(crop(*picture, 250, 167, 70, 33), drawn);
+    const ScreenPicture& picture = (*monitors)[0].picture;
+    ASSERT_EQ(std::tuple(picture.x, picture.y, picture.width, picture.height), std::tuple(0, 0, 320u, 200u));
+    ASSERT_EQ(picture.pixels.size(), 320u * 200 * 4);
+    EXPECT_EQ(crop(picture, 250, 167, 70, 33), drawn);
     // Twice in a row: the kept shared segment gives the same result.
-    auto again = capture.capture((*monitors)[0]);
+    auto again = capture.capture_all();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->pixels, picture->pixels);
+    EXPECT_EQ((*again)[0].picture.pixels, picture.pixels);
   }
 }
 
 // Xvfb reports one RandR monitor covering the screen (it ignores added monitors, so several
-// monitors are covered by the two-monitor end-to-end runs).
+// monitors are covered by the two-monitor end-to-end runs). The scale follows Xft.dpi as it
+// is now, for capture and display alike.
 TEST(X11ScreenCapture, MonitorPlaceAndScale) {
   auto server = XvfbServer::start("400x300x24");
   if (!server) GTEST_SKIP() << "Xvfb is not available";
   Painter painter(server->display());
   X11ScreenCapture capture(server->display().c_str());
-  auto monitors = capture.monitors();
-  ASSERT_TRUE(monitors) << monitors.error();
-  ASSERT_EQ(monitors->size(), 1u);
-  const auto& m = (*monitors)[0];
-  EXPECT_EQ(std::pair(*capture.monitor_x(m), *capture.monitor_y(m)), std::pair(0, 0));
-  EXPECT_FLOAT_EQ(*capture.monitor_scale(m), 1.0f);
-  painter.set_resources("Xcursor.size:\t24\nXft.dpi:\t144\n");
-  EXPECT_FLOAT_EQ(*capture.monitor_scale(m), 1.5f);
-  EXPECT_FALSE(capture.monitor_x({5}));  // not in the last listing
+  X11Display display(server->display().c_str());
+  for (float scale : {1.0f, 1.5f}) {
+    if (scale != 1.0f) painter.set_resources("Xcursor.size:\t24\nXft.dpi:\t144\n");
+    auto pictures = capture.capture_all();
+    ASSERT_TRUE(pictures) << pictures.error();
+    ASSERT_EQ(pictures->size(), 1u);
+    EXPECT_EQ(std::pair((*pictures)[0].picture.x, (*pictures)[0].picture.y), std::pair(0, 0));
+    EXPECT_FLOAT_EQ((*pictures)[0].scale, scale);
+    auto monitors = display.monitors();
+    ASSERT_TRUE(monitors) << monitors.error();
+    ASSERT_EQ(monitors->size(), 1u);
+    EXPECT_EQ(std::tuple((*monitors)[0].area.width, (*monitors)[0].area.height, (*monitors)[0].scale),
+              std::tuple(400u, 300u, scale));
+  }
 }
 
 // Several monitors need a server that keeps client-defined RandR monitors: Xorg's dummy driver.
+// Capture and display list the same monitors, by name; the user is on the one under the pointer.
 TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
   auto server = XvfbServer::start_dummy_xorg(1400, 600);
   if (!server) GTEST_SKIP() << "Xorg with the dummy driver is not available";
@@ -129,28 +137,59 @@ TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
   painter.put(800, 0, 600, 400, drawn);
 
   X11ScreenCapture capture(server->display().c_str());
-  auto monitors = capture.monitors();
+  auto monitors = capture.capture_all();
   ASSERT_TRUE(monitors) << monitors.error();
   // The server's own monitor for its output first, then the ones added, in that order.
   ASSERT_EQ(monitors->size(), 3u);
-  const auto& right = (*monitors)[1];
-  const auto& past = (*monitors)[2];
-  EXPECT_EQ(std::pair(*capture.monitor_x(past), *capture.monitor_y(past)), std::pair(1300, 500));
-  auto past_picture = capture.capture(past);
-  ASSERT_TRUE(past_picture) << past_picture.error();
-  EXPECT_EQ(std::pair(past_picture->width, past_picture->height), std::pair(100u, 100u));
-  EXPECT_EQ(std::pair(*capture.monitor_x(right), *capture.monitor_y(right)), std::pair(800, 0));
-  auto picture = capture.capture(right);
-  ASSERT_TRUE(picture) << picture.error();
-  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(600u, 400u));
-  EXPECT_EQ(picture->pixels, drawn);
+  const MonitorPicture& right = (*monitors)[1];
+  const MonitorPicture& past = (*monitors)[2];
+  EXPECT_EQ(past.name, "PAST");
+  EXPECT_EQ(std::tuple(past.picture.x, past.picture.y, past.picture.width, past.picture.height),
+            std::tuple(1300, 500, 100u, 100u));
+  EXPECT_EQ(right.name, "RIGHT");
+  EXPECT_EQ(std::tuple(right.picture.x, right.picture.y, right.picture.width, right.picture.height),
+            std::tuple(800, 0, 600u, 400u));
+  EXPECT_EQ(right.picture.pixels, drawn);
+
+  X11Display display(server->display().c_str());
+  auto listed = display.monitors();
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Rect& a = (*listed)[i].area;
+    const ScreenPicture& p = (*monitors)[i].picture;
+    EXPECT_EQ(std::tuple(a.x, a.y, a.width, a.height, (*listed)[i].name),
+              std::tuple(p.x, p.y, p.width, p.height, (*monitors)[i].name));
+  }
+  // The monitor the user is on: the first in the server's order with the pointer on it.
+  for (auto [x, y] : {std::pair(1350, 550), std::pair(900, 100), std::pair(10, 10)}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    ASSERT_EQ(std::system(("DISPLAY=" + server->display() + " xdotool mousemove " + std::to_string(x) + " " +
+                           std::to_string(y)).c_str()), 0);
+    auto pointer = display.pointer();
+    ASSERT_TRUE(pointer) << pointer.error();
+    EXPECT_EQ(std::pair(pointer->x, pointer->y), std::pair(double(x), double(y)));
+    auto on = [&](const Rect& a) { return x >= a.x && y >= a.y && x < a.x + int(a.width) && y < a.y + int(a.height); };
+    std::string first;
+    for (auto& m : *listed)
+      if (on(m.area)) {
+        first = m.name;
+        break;
+      }
+    auto current = display.current_monitor();
+    ASSERT_TRUE(current) << current.error();
+    EXPECT_EQ(current->name, first);
+  }
 }
 
 TEST(X11ScreenCapture, FailsWithATextWithoutADisplay) {
   X11ScreenCapture capture(":999");
-  auto monitors = capture.monitors();
+  auto monitors = capture.capture_all();
   ASSERT_FALSE(monitors);
   EXPECT_EQ(monitors.error(), "Cannot connect to the X display.");
+  X11Display display(":999");
+  EXPECT_EQ(display.pointer().error(), "Cannot connect to the X display.");
+  EXPECT_FALSE(display.current_monitor());
 }
 
 TEST(PixelConvert, SwapsRedAndBlueAndSetsAlphaForAnyCount) {
