@@ -1,7 +1,8 @@
 // Drives the Wayland back-end from the command line for the end-to-end tests:
 //   kelvo_wayland_probe capture DIR [--pointer]   one line of JSON per output; pixels in DIR/NAME.rgba
 //   kelvo_wayland_probe focused                   the focused output's name (sway)
-//   kelvo_wayland_probe repeat N                  times N captures on one connection (for bench/)
+//   kelvo_wayland_probe repeat N [PAUSE_MS]       times N captures on one connection (for bench/),
+//                                                 pausing between them as a user would
 // DIR "-" captures without writing anything.
 // Errors go to stderr with exit status 1.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +45,7 @@ static int capture(const std::string& dir, bool with_pointer) {
 }
 
 // The first capture (connecting included) and the median of the next `runs`, in ms.
-static int repeat(int runs) {
+static int repeat(int runs, int pause_ms) {
   using Clock = std::chrono::steady_clock;
   auto ms_since = [](Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -58,6 +60,7 @@ static int repeat(int runs) {
   }
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
     start = Clock::now();
     if (!copier.capture_all()) return 1;
     times.push_back(ms_since(start));
@@ -68,7 +71,8 @@ static int repeat(int runs) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "repeat") == 0) return repeat(std::max(1, std::atoi(argv[2])));
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "repeat") == 0)
+    return repeat(std::max(1, std::atoi(argv[2])), argc == 4 ? std::max(0, std::atoi(argv[3])) : 0);
   if (argc >= 3 && std::strcmp(argv[1], "capture") == 0)
     return capture(argv[2], argc >= 4 && std::strcmp(argv[3], "--pointer") == 0);
   if (argc == 2 && std::strcmp(argv[1], "focused") == 0) {
@@ -80,6 +84,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", name->c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: kelvo_wayland_probe capture DIR [--pointer] | focused | repeat N\n");
+  std::fprintf(stderr, "usage: kelvo_wayland_probe capture DIR [--pointer] | focused | repeat N [PAUSE_MS]\n");
   return 2;
 }

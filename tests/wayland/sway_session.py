@@ -1,4 +1,5 @@
-"""A headless sway session with two outputs, run as an unprivileged user (sway refuses root).
+"""A headless sway session with two outputs, run as an unprivileged user (sway refuses root;
+when the tests run as root, as in CI, a test user is made for it).
 
 SwaySession owns a temporary folder holding sway's config, its private runtime folder and a
 private session bus. HEADLESS-1 is 1920x1080 at 0,0 painted #204060, HEADLESS-2 is 1280x1024
@@ -27,7 +28,10 @@ def missing_programs():
     return [p for p in ("sway", "swaybg", "swaymsg", "grim", "dbus-daemon", "setpriv") if not shutil.which(p)]
 
 
-def ensure_user():
+def session_user():
+    """The test user when running as root (sway refuses root), else whoever runs the tests."""
+    if os.geteuid() != 0:
+        return pwd.getpwuid(os.geteuid())
     try:
         return pwd.getpwnam(USER)
     except KeyError:
@@ -37,19 +41,21 @@ def ensure_user():
 
 class SwaySession:
     def __init__(self):
-        user = ensure_user()
+        user = session_user()
+        self.user = user.pw_name
         self.dir = tempfile.mkdtemp(prefix="kelvo-sway-")
         self.runtime = os.path.join(self.dir, "rt")
         os.mkdir(self.runtime, 0o700)
         for path in (self.dir, self.runtime):
-            os.chown(path, user.pw_uid, user.pw_gid)
+            os.chown(path, user.pw_uid, user.pw_gid)  # a no-op unless root
         os.chmod(self.dir, 0o755)
         config = os.path.join(self.dir, "config")
         with open(config, "w") as f:
             f.write(CONFIG)
-        self.base = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--init-groups",
-                     "env", "-i", f"HOME={user.pw_dir}", f"USER={USER}", "PATH=/usr/bin:/bin",
-                     f"XDG_RUNTIME_DIR={self.runtime}"]
+        become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--init-groups"]
+        self.base = (become if os.geteuid() == 0 else []) + [
+            "env", "-i", f"HOME={user.pw_dir}", f"USER={user.pw_name}", "PATH=/usr/bin:/bin",
+            f"XDG_RUNTIME_DIR={self.runtime}"]
         self.processes = []
         self.log = open(os.path.join(self.dir, "sway.log"), "w")
         self.processes.append(subprocess.Popen(
@@ -91,7 +97,7 @@ class SwaySession:
         """A folder inside the session's folder that the session's user may write."""
         path = os.path.join(self.dir, name)
         os.makedirs(path, exist_ok=True)
-        shutil.chown(path, USER, USER)
+        shutil.chown(path, self.user, self.user)
         return path
 
     def stop(self):
