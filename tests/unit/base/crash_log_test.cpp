@@ -75,7 +75,7 @@ TEST_F(CrashLog, FailuresGoToTheTemporaryFolderWithTheirPosition) {
 
   std::string text = read_file(log);
   // Both positions are this file's: the call above and the throw above.
-  std::string here = "panicked at tests/unit/app/crash_log_test.cpp:";
+  std::string here = "panicked at tests/unit/base/crash_log_test.cpp:";
   ASSERT_TRUE(text.starts_with(here)) << text;
   EXPECT_NE(text.find(":\nKelvo could not start: no display\n" + here), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with(":\neditor index out of range\n")) << text;
@@ -109,7 +109,7 @@ TEST_F(CrashLog, TheRecordNamesTheLineOfTheThrow) {
       },
       "");
   std::string text = read_file(log);
-  std::string place = "panicked at tests/unit/app/crash_log_test.cpp:" + std::to_string(kPlainThrowLine) + ":";
+  std::string place = "panicked at tests/unit/base/crash_log_test.cpp:" + std::to_string(kPlainThrowLine) + ":";
   EXPECT_TRUE(text.starts_with(place)) << text;
   EXPECT_TRUE(text.ends_with(":\nplain failure\n")) << text;
   EXPECT_EQ(text.find("crash_log.cpp"), std::string::npos) << text;
