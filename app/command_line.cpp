@@ -37,35 +37,35 @@ struct OptionRow {
 };
 
 constexpr std::array kCommands = {
-    CommandRow{"shot", "Open the editor on the frozen screen, as the screenshot shortcut does."},
+    CommandRow{"shot", N_("Open the editor on the frozen screen, as the screenshot shortcut does.")},
     CommandRow{"full",
-               "Save the screen at once, as Shift+PrintScreen does: into the save folder, with a notification, "
-               "unless --output says where."},
-    CommandRow{"window", "Open the editor with the window under the pointer already selected."},
+               N_("Save the screen at once, as Shift+PrintScreen does: into the save folder, with a notification, "
+               "unless --output says where.")},
+    CommandRow{"window", N_("Open the editor with the window under the pointer already selected.")},
     CommandRow{"last",
-               "Capture the screen again and copy or save the area that was copied or saved last, without the "
-               "editor."},
+               N_("Capture the screen again and copy or save the area that was copied or saved last, without the "
+               "editor.")},
 };
 
 constexpr std::array kOptions = {
     OptionRow{"--hidden", "", Value::None, "", "",
-              "Start without showing the app window; Kelvo waits next to the clock."},
+              N_("Start without showing the app window; Kelvo waits next to the clock.")},
     OptionRow{"--delay", "", Value::Seconds, "SECONDS", "shot full window",
-              "Count down SECONDS (0 to 600; fractions such as 0.5 are fine) in a corner of the monitor under the "
+              N_("Count down SECONDS (0 to 600; fractions such as 0.5 are fine) in a corner of the monitor under the "
               "pointer, then capture. The countdown is never in the picture; Escape or another screenshot request "
-              "cancels it."},
+              "cancels it.")},
     OptionRow{"--monitor", "", Value::Monitor, "pointer|all|N", "full",
-              "The monitor under the pointer (the default), all monitors as one picture of the whole desktop, or "
-              "monitor N, counted from 0 in the order xrandr --listmonitors lists them.",
+              N_("The monitor under the pointer (the default), all monitors as one picture of the whole desktop, or "
+              "monitor N, counted from 0 in the order xrandr --listmonitors lists them."),
               "", "pointer all"},
     OptionRow{"--output", "", Value::Path, "PATH|-", "full",
-              "Write the picture to PATH, a new .png or .jpg file (an existing file is never overwritten), or with - "
-              "to standard output as PNG. No notification is shown.",
+              N_("Write the picture to PATH, a new .png or .jpg file (an existing file is never overwritten), or with - "
+              "to standard output as PNG. No notification is shown."),
               "", "<file>"},
-    OptionRow{"--copy", "", Value::None, "", "last", "Put the area on the clipboard (the default).", "last-output"},
-    OptionRow{"--save", "", Value::None, "", "last", "Save the area into the save folder.", "last-output"},
-    OptionRow{"--help", "-h", Value::None, "", "*", "Print this help and exit."},
-    OptionRow{"--version", "", Value::None, "", "*", "Print the version and exit."},
+    OptionRow{"--copy", "", Value::None, "", "last", N_("Put the area on the clipboard (the default)."), "last-output"},
+    OptionRow{"--save", "", Value::None, "", "last", N_("Save the area into the save folder."), "last-output"},
+    OptionRow{"--help", "-h", Value::None, "", "*", N_("Print this help and exit.")},
+    OptionRow{"--version", "", Value::None, "", "*", N_("Print the version and exit.")},
     OptionRow{"--print-man-page", "", Value::None, "", "", "", "", "", true},
     OptionRow{"--print-bash-completion", "", Value::None, "", "", "", "", "", true},
 };
@@ -76,18 +76,18 @@ struct Example {
 };
 
 constexpr std::array kExamples = {
-    Example{"kelvo shot", "open the editor, for a desktop key binding"},
-    Example{"kelvo shot --delay 3", "open the editor after a three-second countdown"},
-    Example{"kelvo full --output ~/screen.png", "save the monitor under the pointer as ~/screen.png"},
-    Example{"kelvo full --monitor all --output - | wc -c", "the whole desktop as PNG on standard output"},
-    Example{"kelvo window", "open the editor with the window under the pointer selected"},
-    Example{"kelvo last --save", "save the same area of the screen again"},
+    Example{"kelvo shot", N_("open the editor, for a desktop key binding")},
+    Example{"kelvo shot --delay 3", N_("open the editor after a three-second countdown")},
+    Example{"kelvo full --output ~/screen.png", N_("save the monitor under the pointer as ~/screen.png")},
+    Example{"kelvo full --monitor all --output - | wc -c", N_("the whole desktop as PNG on standard output")},
+    Example{"kelvo window", N_("open the editor with the window under the pointer selected")},
+    Example{"kelvo last --save", N_("save the same area of the screen again")},
 };
 
 constexpr std::string_view kExitStatus[] = {
-    "0  done; what was done (a saved file's path, for example) is printed on standard output",
-    "1  it failed; the reason is one line on standard error",
-    "2  the command line is wrong; the usage follows the reason on standard error",
+    N_("0  done; what was done (a saved file's path, for example) is printed on standard output"),
+    N_("1  it failed; the reason is one line on standard error"),
+    N_("2  the command line is wrong; the usage follows the reason on standard error"),
 };
 
 bool takes(const OptionRow& row, std::string_view command) {
@@ -230,6 +230,20 @@ std::string option_scope(const OptionRow& row) {
   return "With " + out + ". ";
 }
 
+// The same in the user's language, for help (the manual page stays in English).
+std::string translated_scope(const OptionRow& row) {
+  if (row.commands == "*") return "";
+  if (row.commands.empty()) return std::string(_("Without a command.")) + " ";
+  std::string list;
+  for (char c : row.commands) list += c == ' ' ? std::string(", ") : std::string(1, c);
+  return fill(_("With {commands}."), {{"commands", list}}) + " ";
+}
+
+// Columns a text takes in a terminal, near enough: its characters, not its UTF-8 bytes.
+std::size_t columns(std::string_view text) {
+  return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
 // Words wrapped to `width` columns, starting at `column`; later lines are indented by `indent`.
 std::string wrap(std::string_view text, std::size_t column, std::size_t indent, std::size_t width = 79) {
   std::string out;
@@ -238,7 +252,7 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent, 
     auto space = text.find(' ');
     std::string_view word = text.substr(0, space);
     text = space == std::string_view::npos ? ""sv : text.substr(space + 1);
-    if (!line_empty && column + 1 + word.size() > width) {
+    if (!line_empty && column + 1 + columns(word) > width) {
       out += "\n" + std::string(indent, ' ');
       column = indent;
       line_empty = true;
@@ -248,7 +262,7 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent, 
       ++column;
     }
     out += word;
-    column += word.size();
+    column += columns(word);
     line_empty = false;
   }
   return out;
@@ -361,10 +375,12 @@ std::expected<CommandLine, CliError> parse_command_line(const std::vector<std::s
 }
 
 std::string usage_text() {
+  const std::string label = std::string(_("Usage:")) + " ";
+  const std::string indent(columns(label), ' ');
   std::string out;
   bool first = true;
   for (auto& s : synopses()) {
-    out += (first ? "Usage: " : "       ") + s + "\n";
+    out += (first ? label : indent) + s + "\n";
     first = false;
   }
   return out;
@@ -373,30 +389,29 @@ std::string usage_text() {
 std::string version_text() { return std::string("kelvo ") + KELVO_VERSION + "\n"; }
 
 std::string help_text() {
-  std::string out = wrap(
-                        "Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo "
-                        "forward. Each command is handed to the running Kelvo (started hidden first when "
-                        "needed); kelvo waits for the outcome.",
-                        0, 0) +
+  std::string out = wrap(_("Kelvo takes screenshots. Without a command it starts, or brings the running Kelvo "
+                           "forward. Each command is handed to the running Kelvo (started hidden first when "
+                           "needed); kelvo waits for the outcome."),
+                         0, 0) +
                     "\n\n";
   out += usage_text();
-  out += "\nCommands:\n";
+  out += std::string("\n") + _("Commands:") + "\n";
   for (auto& c : kCommands) {
     std::string head = "  " + std::string(c.name);
     head.resize(std::max<std::size_t>(head.size() + 2, 12), ' ');
-    out += head + wrap(c.summary, head.size(), 12) + "\n";
+    out += head + wrap(_(c.summary.data()), head.size(), 12) + "\n";
   }
-  out += "\nOptions:\n";
+  out += std::string("\n") + _("Options:") + "\n";
   for (auto& row : kOptions) {
     if (row.hidden) continue;
     std::string head = "  " + option_label(row);
     head.resize(std::max<std::size_t>(head.size() + 2, 28), ' ');
-    out += head + wrap(option_scope(row) + std::string(row.help), head.size(), 28) + "\n";
+    out += head + wrap(translated_scope(row) + _(row.help.data()), head.size(), 28) + "\n";
   }
-  out += "\nExamples:\n";
-  for (auto& e : kExamples) out += "  " + std::string(e.command) + "\n      " + std::string(e.what) + "\n";
-  out += "\nExit status:\n";
-  for (auto& s : kExitStatus) out += "  " + wrap(s, 2, 5) + "\n";
+  out += std::string("\n") + _("Examples:") + "\n";
+  for (auto& e : kExamples) out += "  " + std::string(e.command) + "\n      " + _(e.what.data()) + "\n";
+  out += std::string("\n") + _("Exit status:") + "\n";
+  for (auto& s : kExitStatus) out += "  " + wrap(_(s.data()), 2, 5) + "\n";
   return out;
 }
 

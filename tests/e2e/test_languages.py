@@ -76,6 +76,11 @@ class InTheUsersLanguage(KelvoTestCase):
         refused = self.s.command("shot", "--delay", "soon")
         self.assertEqual(refused.returncode, 1)
         self.assertEqual(refused.stderr.strip(), "kelvo: --delay erwartet eine Anzahl Sekunden, nicht 'soon'.")
+        # Help is the user's too; the manual page, made at build time, stays as it is.
+        help_text = self.s.command("--help").stdout.decode()
+        self.assertTrue(help_text.startswith("Kelvo nimmt Bildschirmfotos auf."), help_text[:80])
+        self.assertIn("\nVerwendung: kelvo [--hidden]\n            kelvo shot [--delay SECONDS]", help_text)
+        self.assertIn("\n  -h, --help                Diese Hilfe ausgeben und beenden.\n", help_text)
         self.assertAlive(self.process)
 
     def test_arabic(self):
