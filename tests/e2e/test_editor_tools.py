@@ -57,11 +57,18 @@ class EditorToolsTest(KelvoTestCase):
 
     def test_c_over_the_magnifier_copies_the_colour_under_the_pointer_as_text(self):
         self.open_editor()
-        for x in (300, 301):  # the page sees the pointer move there
-            self.s.run(["xdotool", "mousemove", str(x), "301"])
-        self.s.key("c")
         r, g, b, _a = self.desktop[301][301]
-        wait_until(lambda: self.s.clipboard("UTF8_STRING") == f"#{r:02X}{g:02X}{b:02X}".encode(), what="the colour text")
+        wanted = f"#{r:02X}{g:02X}{b:02X}".encode()
+
+        # C copies only while the magnifier shows, and it shows once the page has seen the pointer
+        # move: on a busy machine that can come after the key, so move and press until it lands.
+        def move_and_press():
+            for x in (300, 301):
+                self.s.run(["xdotool", "mousemove", str(x), "301"])
+            self.s.key("c")
+            return self.s.clipboard("UTF8_STRING") == wanted
+
+        wait_until(move_and_press, what="the colour text")
 
     def test_keyboard_only_shortcut_arrows_and_enter_copy_an_exact_box(self):
         self.open_editor()
