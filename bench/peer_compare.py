@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from harness import Session, wait_until  # noqa: E402
+from full_save_press_bench import png_complete  # noqa: E402
 from shot_bench import HEIGHT, WIDTH, Screen, memory_kib, mib, total  # noqa: E402
 
 BUILD = os.path.dirname(os.environ.get("KELVO_BIN", os.path.join(HERE, "..", "build", "kelvo")))
@@ -38,15 +39,6 @@ disabledTrayIcon=true
 checkForUpdates=false
 startupLaunch=false
 """
-
-
-def png_complete(path):
-    try:
-        with open(path, "rb") as f:
-            f.seek(-12, os.SEEK_END)
-            return f.read(12)[4:8] == b"IEND"
-    except OSError:
-        return False
 
 
 def new_complete_file(folder, before):
