@@ -17,7 +17,7 @@ uint64_t largest_composed_rgba(const std::vector<ScreenPicture>& pictures) {
 
 uint64_t body_limit(std::string_view command, const std::vector<ScreenPicture>* pictures) {
   uint64_t rgba = largest_composed_rgba(pictures ? *pictures : std::vector<ScreenPicture>{});
-  return command == "copy_shot" ? rgba : std::max(kEncodedFileCap, rgba);
+  return command == "copy_shot" || command == "pin_shot" ? rgba : std::max(kEncodedFileCap, rgba);
 }
 
 Result<void> check_body_size(uint64_t size, uint64_t limit) {

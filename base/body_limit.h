@@ -1,5 +1,5 @@
 #pragma once
-// How large a picture body ("copy_shot", "save_shot") a page may hand over. The transports ask
+// How large a picture body ("copy_shot", "pin_shot", "save_shot") a page may hand over. The transports ask
 // before they allocate or read anything: a page can declare any size (a sparse memfd of a
 // terabyte costs it nothing), and the program must not try to hold it.
 #include <cstdint>
@@ -21,7 +21,7 @@ inline constexpr uint64_t kEncodedFileCap = uint64_t(256) << 20;
 uint64_t largest_composed_rgba(const std::vector<ScreenPicture>& pictures);
 
 // The largest body worth reading for `command` while these pictures (or none) are the current
-// shot: raw RGBA for "copy_shot", so no more than largest_composed_rgba; an encoded file for
+// shot: raw RGBA for "copy_shot" and "pin_shot", so no more than largest_composed_rgba; an encoded file for
 // anything else, so kEncodedFileCap, or more for monitors whose raw pictures exceed it.
 uint64_t body_limit(std::string_view command, const std::vector<ScreenPicture>* pictures);
 

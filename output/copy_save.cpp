@@ -37,9 +37,10 @@ struct BusyRelease {
   ~BusyRelease() { busy.store(false); }
 };
 
-// The Save dialog and the write: the path written, nothing when cancelled, or the error text.
-Result<std::optional<std::string>> ask_and_write(App& app, const std::string& folder, const std::string& suggested,
-                                                 const std::string& ext, const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+Result<std::optional<std::string>> save_through_dialog(App& app, const std::string& folder, const std::string& suggested,
+                                                       const std::string& ext, const std::vector<uint8_t>& bytes) {
   auto chosen = app.services.dialogs->save_file(_("Picture"), ext, folder, suggested);
   if (!chosen) return fail(chosen.error());
   if (!*chosen) return std::nullopt;
@@ -50,8 +51,6 @@ Result<std::optional<std::string>> ask_and_write(App& app, const std::string& fo
     return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
   return path;
 }
-
-}  // namespace
 
 std::string clean_file_name(const std::string& name) {
   std::string out;
@@ -92,7 +91,7 @@ Result<bool> save_shot(App& app, CommandCall& call) {
     BusyRelease release{app.shared.busy};
     // Editor windows stay above everything; the dialog must not open underneath them.
     hide_editor_windows(app);
-    saved = ask_and_write(app, *folder, suggested, ext, file->file);
+    saved = save_through_dialog(app, *folder, suggested, ext, file->file);
   }
 
   if (saved && !*saved) {

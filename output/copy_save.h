@@ -1,7 +1,10 @@
 #pragma once
 // The editor's finished picture leaves the program here: raw RGBA to the clipboard, or the
 // page's encoded file to where the user saves it.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/command.h"
 #include "base/result.h"
@@ -15,6 +18,11 @@ Result<void> copy_shot(App& app, CommandCall& call);
 // "x-ext", "x-name" and a PNG or JPEG file → the Save dialog, then the file. True when
 // written, false when the user cancelled (the editors then come back as they were).
 Result<bool> save_shot(App& app, CommandCall& call);
+
+// The Save dialog in `folder` suggesting `suggested`, then the file written there (a name typed
+// without an extension gets `ext`): the path written, nothing when cancelled, or the error text.
+Result<std::optional<std::string>> save_through_dialog(App& app, const std::string& folder, const std::string& suggested,
+                                                       const std::string& ext, const std::vector<uint8_t>& bytes);
 
 // The editor's name with everything but ASCII letters, digits, space, "-" and "_" dropped.
 std::string clean_file_name(const std::string& name);

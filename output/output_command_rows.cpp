@@ -1,12 +1,16 @@
-// The copy and save commands' rows in the command table.
+// The copy, pin and save commands' rows in the command table.
 #include "app/command_table.h"
 #include "output/copy_save.h"
+#include "output/pin_shot.h"
 
 namespace kelvo {
 
 void add_output_commands(CommandTable& table) {
   table.add({.name = "copy_shot", .runs_on = RunsOn::background, .run = [](Request& r) {
                return reply(copy_shot(r.app, r.call));
+             }});
+  table.add({.name = "pin_shot", .runs_on = RunsOn::background, .editor_only = true, .run = [](Request& r) {
+               return reply(pin_shot(r.app, r.call, *r.editor));
              }});
   table.add({.name = "save_shot", .runs_on = RunsOn::background, .run = [](Request& r) -> CommandReply {
                auto saved = save_shot(r.app, r.call);

@@ -16,6 +16,7 @@ namespace kelvo {
 class WindowShell;
 class WindowList;
 class Tray;
+class PinBoard;
 
 class Notifier {
  public:
@@ -174,6 +175,7 @@ struct Services {
   Tray* tray = nullptr;                   // set once the tray is built
   WindowList* window_list = nullptr;      // nothing: windows cannot be picked
   Display* display = nullptr;
+  PinBoard* pins = nullptr;               // nothing: pictures cannot be pinned
 };
 
 }  // namespace kelvo

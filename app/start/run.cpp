@@ -26,6 +26,7 @@
 #include "hotkeys/apply_hotkeys.h"
 #include "hotkeys/on_hotkey.h"
 #include "output/last_area.h"
+#include "output/pin_shot.h"
 #include "platform/gtk/command_line_bus.h"
 #include "platform/gtk/command_line_client.h"
 #include "platform/gtk/countdown_window.h"
@@ -38,6 +39,7 @@
 #include "platform/gtk/gtk_window_shell.h"
 #include "platform/gtk/local_instance.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/pin_window.h"
 #include "platform/gtk/xdg_known_folders.h"
 #include "platform/system_threads.h"
 #include "platform/x11/x11_display.h"
@@ -104,6 +106,7 @@ struct Program {
   X11Display display;
   X11WindowList window_list;
   std::unique_ptr<gtk::GtkCountdown> countdown;
+  std::unique_ptr<gtk::GtkPinBoard> pins;
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
   bool activated = false;
@@ -142,6 +145,7 @@ struct Program {
     s.window_list = &window_list;
     s.display = &display;
     s.countdown = countdown.get();
+    s.pins = pins.get();
     return s;
   }
 
@@ -182,6 +186,7 @@ struct Program {
     g_object_unref(jsc_context_new());
     reassert_crash_handlers();
     countdown = std::make_unique<gtk::GtkCountdown>();
+    pins = std::make_unique<gtk::GtkPinBoard>();
 
     // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
     // connection and thread; presses are routed to on_hotkey once the state exists).
@@ -199,6 +204,7 @@ struct Program {
     a.desktop = desktop_family(g_getenv("XDG_CURRENT_DESKTOP"));
     // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
     // is kept in the shared state; nothing to do with it here.
+    connect_pin_actions(a);
     route_hotkeys(a);
     (void)apply_hotkeys(a, start);
     // KELVO_TRACE=1 lists every page call on standard error, for development and test logs.

@@ -92,6 +92,13 @@ export const ACTIONS = [
     button: { bar: 'tools', group: 'output', data: { act: 'save' }, title: t('Save (Ctrl+S)'), icon: 'save', word: t('Save') },
     run: (ed) => ed.output('save'),
   },
+  {
+    // The finished picture stays on top of the desktop, where it was, in a window of its own.
+    name: 'pin',
+    keys: ['Ctrl+P'],
+    button: { bar: 'tools', group: 'output', data: { act: 'pin' }, title: t('Pin (Ctrl+P)'), icon: 'pin' },
+    run: (ed) => ed.output('pin'),
+  },
   { name: 'close', button: { bar: 'tools', group: 'output', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   // Escape steps back: the open panel shuts, then clicked corners go, then the editor closes.
   { name: 'back', keys: ['Escape'], anyModifiers: true, run: (ed) => ed.back() },

@@ -452,8 +452,8 @@ export class Editor {
     this.io.close();
   }
 
-  // Makes the finished picture and sends it: "copy" or "save". The page does the work between
-  // startOutput and endOutput.
+  // Makes the finished picture and sends it: "copy", "pin" or "save". The page does the work
+  // between startOutput and endOutput.
   output(kind) {
     return this.io.output(kind);
   }

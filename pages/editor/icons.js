@@ -19,6 +19,7 @@ const DRAWINGS = {
   background: [['rect', { x: 3, y: 3, width: 18, height: 18, rx: 3 }], ['rect', { x: 8, y: 8, width: 8, height: 8, rx: 1 }]],
   copy: [['rect', { x: 9, y: 9, width: 11, height: 11, rx: 2 }], ['path', { d: 'M5 15V6a2 2 0 0 1 2-2h8' }]],
   save: [['path', { d: 'M12 4v11M7 11l5 5 5-5M5 20h14' }]],
+  pin: [['path', { d: 'M9 4h6M10 4v6l-3 4h10l-3-4V4M12 14v7' }]],
   close: [['path', { d: 'M6 6l12 12M18 6L6 18' }]],
 };
 

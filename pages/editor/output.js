@@ -1,8 +1,8 @@
-// Makes the finished picture and hands it to the native side: raw RGBA for the clipboard,
-// or a PNG or JPEG file for saving.
+// Makes the finished picture and hands it to the native side: raw RGBA for the clipboard or a
+// pin, or a PNG or JPEG file for saving.
 import { t } from '../shared/i18n.js';
 import { invoke, invokeRaw } from '../shared/bridge.js';
-import { fileName } from './core.js';
+import { bounds, fileName } from './core.js';
 import { renderShot, renderOutput, flatten, freeSurface, freeBuffer } from './draw.js';
 
 async function encode(surface, type, quality) {
@@ -18,7 +18,8 @@ async function encode(surface, type, quality) {
   return blob.arrayBuffer();
 }
 
-// kind is "copy" or "save". Rejects with the native side's text or a page Error.
+// kind is "copy", "pin" or "save"; a pin goes where the selection's corner is on this monitor.
+// Rejects with the native side's text or a page Error.
 // Every monitor-sized surface and buffer made here is freed as soon as it has been used: the
 // picture before its bytes travel (they are a copy), and again in `finally` for the error paths
 // (freeing twice is harmless).
@@ -28,12 +29,18 @@ export async function composeAndSend(kind, { base, selection, ops, background, f
   if (picture !== cut) freeSurface(cut);
   try {
     await invoke('remember_selection', { selection });
-    if (kind === 'copy') {
+    if (kind === 'copy' || kind === 'pin') {
       const { width, height } = picture;
       const pixels = picture.getContext('2d').getImageData(0, 0, width, height).data;
       freeSurface(picture);
+      const headers = { 'x-width': String(width), 'x-height': String(height) };
+      if (kind === 'pin') {
+        const corner = bounds(selection);
+        headers['x-left'] = String(Math.max(0, Math.floor(corner.x)));
+        headers['x-top'] = String(Math.max(0, Math.floor(corner.y)));
+      }
       try {
-        await invokeRaw('copy_shot', pixels.buffer, { 'x-width': String(width), 'x-height': String(height) });
+        await invokeRaw(kind === 'pin' ? 'pin_shot' : 'copy_shot', pixels.buffer, headers);
       } finally {
         freeBuffer(pixels.buffer);
       }

@@ -25,12 +25,14 @@ struct FakePlatform {
   FakeWindowList window_list;
   FakeCountdownDisplay countdown;
   FakeTray tray;
+  FakePinBoard pins;
 
   Services services() {
     Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,
                &screens, &folders,  &clock,   &threads, &countdown, &tray};
     s.window_list = &window_list;
     s.display = &display;
+    s.pins = &pins;
     return s;
   }
 };

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pins.h"
 #include "platform/services.h"
 #include "platform/tray.h"
 
@@ -377,6 +378,20 @@ class FakeThreads : public Threads {
   bool stop(std::chrono::milliseconds) override {
     stopped = true;
     return true;
+  }
+};
+
+// Keeps every pin opened, in order, and the menu's actions, so a test can "click" them.
+class FakePinBoard : public PinBoard {
+ public:
+  std::vector<PinPicture> pins;
+  PinActions actions;
+  std::optional<std::string> error;  // open() fails with it
+  void set_actions(PinActions a) override { actions = std::move(a); }
+  Result<void> open(PinPicture picture) override {
+    if (error) return fail(*error);
+    pins.push_back(std::move(picture));
+    return {};
   }
 };
 

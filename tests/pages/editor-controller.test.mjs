@@ -393,6 +393,33 @@ test('save sends the encoded file with its extension and a dated name; JPEG flat
   await png.context().close();
 });
 
+test('Pin and Ctrl+P send the finished picture with the selection\'s corner as its place', async () => {
+  const page = await editor();
+  const cases = [
+    { name: 'button', from: { x: 100, y: 100 }, to: { x: 300, y: 250 }, want: { x: 150, y: 150, w: 300, h: 225 },
+      press: () => page.locator('#tools button[title="Pin (Ctrl+P)"]').click() },
+    { name: 'Ctrl+P', from: { x: 20, y: 40 }, to: { x: 120, y: 60 }, want: { x: 30, y: 60, w: 150, h: 30 },
+      press: () => page.keyboard.press('Control+p') },
+  ];
+  for (const c of cases) {
+    await drag(page, c.from, c.to);
+    await page.evaluate(() => { window.__calls.length = 0; });
+    await c.press();
+    await page.waitForFunction(() => window.__calls.some((x) => x.name === 'pin_shot'));
+    const out = await page.evaluate(() => {
+      const call = window.__calls.find((x) => x.name === 'pin_shot');
+      const b = new Uint8Array(call.body);
+      return { names: window.__calls.map((x) => x.name), headers: call.headers, length: b.length, first: [...b.slice(0, 4)] };
+    });
+    const { x, y, w, h } = c.want;
+    assert.deepEqual(out.names, ['remember_selection', 'pin_shot'], c.name);
+    assert.deepEqual(out.headers, { 'x-width': String(w), 'x-height': String(h), 'x-left': String(x), 'x-top': String(y) }, c.name);
+    assert.equal(out.length, w * h * 4, c.name);
+    assert.deepEqual(out.first, [0, 1, 2, 3].map((ch) => pictureByte(x, y, ch)), c.name);
+  }
+  await page.context().close();
+});
+
 test('output failures show in the error box, keep the editor and allow another try', async () => {
   const page = await editor();
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });

@@ -1,0 +1,260 @@
+#include "platform/gtk/pin_window.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/translate.h"
+#include "platform/gtk/main_thread.h"
+#include "platform/gtk/monitors.h"
+#include "platform/gtk/pin_pixels.h"
+#include "platform/pin_zoom.h"
+
+namespace kelvo::gtk {
+
+struct GtkPinBoard::Pin {
+  GtkPinBoard* board = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  GtkWidget* menu = nullptr;
+  cairo_surface_t* picture = nullptr;  // the picture at 100 %, its device scale the monitor's
+  uint32_t width = 0, height = 0;      // physical pixels
+  int scale = 1;
+  int zoom = 100;
+  double scrolled = 0;  // smooth scrolling not yet turned into whole notches
+  // A press of the first button, until the pointer moves far enough to make it a drag.
+  bool pressed = false;
+  double press_x = 0, press_y = 0;
+
+  ~Pin() {
+    if (menu) {
+      gtk_widget_destroy(menu);
+      g_object_unref(menu);
+    }
+    if (picture) cairo_surface_destroy(picture);
+  }
+};
+
+namespace {
+
+using Pin = GtkPinBoard::Pin;
+
+constexpr double kBorder = 1;  // logical pixels, drawn over the picture's edge
+constexpr double kBorderRgb[3] = {0xf2 / 255.0, 0x6a / 255.0, 0x2e / 255.0};
+
+// The window's size in logical pixels for the pin's zoom.
+void size_to_zoom(Pin* pin) {
+  int w = int(std::ceil(double(zoomed_side(pin->width, pin->zoom)) / pin->scale));
+  int h = int(std::ceil(double(zoomed_side(pin->height, pin->zoom)) / pin->scale));
+  gtk_widget_set_size_request(pin->area, w, h);
+  gtk_window_resize(GTK_WINDOW(pin->window), w, h);
+}
+
+// Closing from inside one of the window's own handlers (its menu's, above all) waits for the
+// handler to return.
+void close_later(Pin* pin) {
+  GtkWidget* window = GTK_WIDGET(g_object_ref(pin->window));
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(data));
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      window);
+}
+
+std::vector<uint8_t> straight_picture(Pin* pin) {
+  cairo_surface_flush(pin->picture);
+  return premultiplied_to_rgba(cairo_image_surface_get_data(pin->picture),
+                               std::size_t(cairo_image_surface_get_stride(pin->picture)), pin->width, pin->height);
+}
+
+gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
+  auto* pin = static_cast<Pin*>(data);
+  double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+  // Translucent parts of a picture (a rounded card's corners) show on the page colour.
+  cairo_set_source_rgb(cr, 0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0);
+  cairo_paint(cr);
+  cairo_save(cr);
+  double factor = pin->zoom / 100.0;
+  cairo_scale(cr, factor, factor);
+  cairo_set_source_surface(cr, pin->picture, 0, 0);
+  // Pixels stay crisp when enlarged; a reduced picture is smoothed.
+  cairo_pattern_set_filter(cairo_get_source(cr), pin->zoom >= 100 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_set_source_rgb(cr, kBorderRgb[0], kBorderRgb[1], kBorderRgb[2]);
+  cairo_set_line_width(cr, kBorder);
+  cairo_rectangle(cr, kBorder / 2, kBorder / 2, w - kBorder, h - kBorder);
+  cairo_stroke(cr);
+  return TRUE;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* pin = static_cast<Pin*>(data);
+  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_2BUTTON_PRESS) {
+    pin->pressed = false;
+    close_later(pin);
+  } else if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+    pin->pressed = true;
+    pin->press_x = event->x_root;
+    pin->press_y = event->y_root;
+  } else if (event->button == GDK_BUTTON_SECONDARY && event->type == GDK_BUTTON_PRESS) {
+    gtk_menu_popup_at_pointer(GTK_MENU(pin->menu), reinterpret_cast<GdkEvent*>(event));
+  }
+  return TRUE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY) static_cast<Pin*>(data)->pressed = false;
+  return TRUE;
+}
+
+// A press that moves past the drag threshold hands the move to the window manager; a press
+// that stays put is a click (and may become a double click).
+gboolean on_motion(GtkWidget* window, GdkEventMotion* event, gpointer data) {
+  auto* pin = static_cast<Pin*>(data);
+  if (!pin->pressed || !(event->state & GDK_BUTTON1_MASK)) return FALSE;
+  int threshold = 4;
+  g_object_get(gtk_widget_get_settings(window), "gtk-dnd-drag-threshold", &threshold, nullptr);
+  if (std::hypot(event->x_root - pin->press_x, event->y_root - pin->press_y) < threshold) return TRUE;
+  pin->pressed = false;
+  gtk_window_begin_move_drag(GTK_WINDOW(window), GDK_BUTTON_PRIMARY, int(pin->press_x), int(pin->press_y),
+                             event->time);
+  return TRUE;
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  auto* pin = static_cast<Pin*>(data);
+  int notches = 0;
+  if (event->direction == GDK_SCROLL_UP) notches = 1;
+  else if (event->direction == GDK_SCROLL_DOWN) notches = -1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) {
+    pin->scrolled -= event->delta_y;  // a positive delta scrolls down: smaller
+    notches = int(std::trunc(pin->scrolled));
+    pin->scrolled -= notches;
+  }
+  int zoom = zoom_after(pin->zoom, notches);
+  if (notches != 0 && zoom != pin->zoom) {
+    pin->zoom = zoom;
+    size_to_zoom(pin);
+    gtk_widget_queue_draw(pin->area);
+  }
+  return TRUE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  close_later(static_cast<Pin*>(data));
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* pin = static_cast<Pin*>(data);
+  pin->board->forget(pin);
+}
+
+void add_menu_item(Pin* pin, const char* text, void (*run)(Pin*)) {
+  GtkWidget* item = gtk_menu_item_new_with_label(text);
+  g_object_set_data(G_OBJECT(item), "kelvo-pin", pin);
+  g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer run) {
+                     reinterpret_cast<void (*)(Pin*)>(run)(static_cast<Pin*>(g_object_get_data(G_OBJECT(item), "kelvo-pin")));
+                   }),
+                   reinterpret_cast<gpointer>(run));
+  gtk_menu_shell_append(GTK_MENU_SHELL(pin->menu), item);
+}
+
+void copy_pin(Pin* pin) {
+  if (auto& copy = pin->board->actions().copy) copy(straight_picture(pin), pin->width, pin->height);
+}
+
+void save_pin(Pin* pin) {
+  if (auto& save = pin->board->actions().save) save(straight_picture(pin), pin->width, pin->height);
+}
+
+void build_menu(Pin* pin) {
+  pin->menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
+  add_menu_item(pin, _("Copy"), copy_pin);
+  add_menu_item(pin, _("Save…"), save_pin);
+  add_menu_item(pin, _("Close"), close_later);
+  gtk_widget_show_all(pin->menu);
+  gtk_menu_attach_to_widget(GTK_MENU(pin->menu), pin->window, nullptr);
+}
+
+// The scale of the monitor under the picture's centre (else its top-left), 1 off every monitor.
+int scale_at(const PinPicture& p) {
+  auto monitors = current_monitors();
+  auto index = monitor_at_physical(monitors, p.x + p.width / 2.0, p.y + p.height / 2.0);
+  if (!index) index = monitor_at_physical(monitors, p.x, p.y);
+  return index ? monitors[*index].scale : 1;
+}
+
+}  // namespace
+
+GtkPinBoard::~GtkPinBoard() {
+  std::vector<GtkWidget*> windows;
+  for (auto& pin : pins_) windows.push_back(pin->window);
+  for (GtkWidget* window : windows) gtk_widget_destroy(window);
+}
+
+void GtkPinBoard::set_actions(PinActions actions) { actions_ = std::move(actions); }
+
+Result<void> GtkPinBoard::open(PinPicture picture) {
+  return run_on_main([this, &picture] { return open_on_main(std::move(picture)); });
+}
+
+void GtkPinBoard::forget(Pin* pin) {
+  std::erase_if(pins_, [pin](const std::unique_ptr<Pin>& p) { return p.get() == pin; });
+}
+
+Result<void> GtkPinBoard::open_on_main(PinPicture picture) {
+  if (picture.width == 0 || picture.height == 0 || picture.width > 32767 || picture.height > 32767)
+    return fail(_("The picture could not be made."));
+  auto pin = std::make_unique<Pin>();
+  pin->board = this;
+  pin->width = picture.width;
+  pin->height = picture.height;
+  pin->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(picture.width), int(picture.height));
+  if (cairo_surface_status(pin->picture) != CAIRO_STATUS_SUCCESS) return fail(_("The picture could not be made."));
+  cairo_surface_flush(pin->picture);
+  rgba_to_premultiplied(picture.rgba.data(), picture.width, picture.height, cairo_image_surface_get_data(pin->picture),
+                        std::size_t(cairo_image_surface_get_stride(pin->picture)));
+  cairo_surface_mark_dirty(pin->picture);
+  picture.rgba = {};  // the surface is the pin's only copy
+  pin->scale = scale_at(picture);
+  cairo_surface_set_device_scale(pin->picture, pin->scale, pin->scale);
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  pin->window = GTK_WIDGET(window);
+  gtk_window_set_title(window, _("Pinned picture"));
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_resizable(window, FALSE);
+  pin->area = gtk_drawing_area_new();
+  gtk_container_add(GTK_CONTAINER(window), pin->area);
+  gtk_widget_add_events(pin->window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
+                                         GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
+  Pin* p = pin.get();
+  g_signal_connect(pin->area, "draw", G_CALLBACK(on_draw), p);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(on_button_press), p);
+  g_signal_connect(window, "button-release-event", G_CALLBACK(on_button_release), p);
+  g_signal_connect(window, "motion-notify-event", G_CALLBACK(on_motion), p);
+  g_signal_connect(window, "scroll-event", G_CALLBACK(on_scroll), p);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), p);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), p);
+  build_menu(p);
+
+  GdkRectangle place = physical_to_logical(Rect{picture.x, picture.y, picture.width, picture.height}, pin->scale);
+  size_to_zoom(p);
+  gtk_window_move(window, place.x, place.y);
+  pins_.push_back(std::move(pin));
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
+  return {};
+}
+
+}  // namespace kelvo::gtk
