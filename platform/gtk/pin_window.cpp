@@ -193,6 +193,8 @@ int scale_at(const PinPicture& p) {
 
 }  // namespace
 
+GtkPinBoard::GtkPinBoard() = default;
+
 GtkPinBoard::~GtkPinBoard() {
   std::vector<GtkWidget*> windows;
   for (auto& pin : pins_) windows.push_back(pin->window);

@@ -12,7 +12,7 @@ namespace kelvo::gtk {
 
 class GtkPinBoard : public PinBoard {
  public:
-  GtkPinBoard() = default;
+  GtkPinBoard();
   // Closes every pin; on the main thread.
   ~GtkPinBoard() override;
   GtkPinBoard(const GtkPinBoard&) = delete;

@@ -51,10 +51,10 @@ test('the tool bar follows the selection: below, above near the bottom, inside w
   const page = await editor();
   const bar = () => box(page, '#tools');
 
-  await drag(page, { x: 300, y: 100 }, { x: 1100, y: 300 });
+  await drag(page, { x: 300, y: 100 }, { x: 1180, y: 300 });
   let b = await bar();
   assert.equal(b.y, 310);
-  assert.equal(b.x + b.width, 1100);
+  assert.equal(b.x + b.width, 1180);
 
   await drag(page, { x: 100, y: 600 }, { x: 1100, y: 790 });
   b = await bar();

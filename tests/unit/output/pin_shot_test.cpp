@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "capture/shot.h"
-#include "output/decoded_picture.h"
+#include "tests/unit/output/decoded_picture.h"
 #include "platform/fake/fake_app.h"
 
 namespace kelvo {
