@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "capture/shot.h"
 #include "tests/unit/output/decoded_picture.h"
@@ -62,7 +63,7 @@ TEST_F(PinTest, PinsOpenWhereTheSelectionWasOnTheDesktopAndEndTheShot) {
     CommandCall call = pin_call({{"x-width", "2"}, {"x-height", "1"}, {"x-left", c.left}, {"x-top", c.top}}, 8);
     ASSERT_TRUE(pin_shot(f.app, call, 1));
     const PinPicture& pin = f.platform.pins.pins.back();
-    EXPECT_EQ(std::tie(pin.x, pin.y, pin.width, pin.height), std::tie(c.x, c.y, 2u, 1u));
+    EXPECT_EQ(std::make_tuple(pin.x, pin.y, pin.width, pin.height), std::make_tuple(c.x, c.y, 2u, 1u));
     EXPECT_EQ(pin.rgba, std::vector<uint8_t>(8, 7));
     EXPECT_FALSE(shot_open());
     EXPECT_EQ(f.platform.windows.events.back().first, "shot-end");
