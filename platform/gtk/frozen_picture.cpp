@@ -15,6 +15,9 @@ namespace {
 // machine), and until then only this copy fills the window.
 constexpr guint kKeepAfterPagePaintedMs = 1000;
 
+// Input held for the page while it loads: far more than anyone types or clicks in that time.
+constexpr std::size_t kMostHeldInput = 512;
+
 // One colour times 127/255, rounded: the page's half-black dimming (alpha 128) over the picture.
 inline uint32_t dimmed(uint32_t c) {
   uint32_t t = c * 127u + 127u;
@@ -94,11 +97,13 @@ FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::functio
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(web, &clear);
   g_signal_connect(window, "draw", G_CALLBACK(on_draw), this);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), this);
+  gtk_widget_add_events(GTK_WIDGET(window), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+  g_signal_connect(window, "event", G_CALLBACK(on_input), this);
 }
 
 FrozenPicture::~FrozenPicture() {
   stop_timer();
+  forget_input();
   g_signal_handlers_disconnect_by_data(window_, this);
   g_object_unref(web_);
   g_object_unref(window_);
@@ -130,10 +135,26 @@ void FrozenPicture::show_view() {
   if (gtk_widget_get_visible(web_)) return;
   gtk_widget_show(web_);
   gtk_widget_grab_focus(web_);  // the window's keys go to the page from now on
+  // What the user did while only the frozen copy was on screen reaches the page now, in order.
+  GdkWindow* view_window = gtk_widget_get_window(web_);
+  for (GdkEvent* event : held_input_) {
+    if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE && view_window) {
+      g_object_unref(event->any.window);  // the view lies at the window's corner: same coordinates
+      event->any.window = GDK_WINDOW(g_object_ref(view_window));
+    }
+    gtk_widget_event(web_, event);
+  }
+  forget_input();
+}
+
+void FrozenPicture::forget_input() {
+  for (GdkEvent* event : held_input_) gdk_event_free(event);
+  held_input_.clear();
 }
 
 void FrozenPicture::drop() {
   stop_timer();
+  forget_input();  // the shot is over: nothing is passed on
   show_view();
   if (surface_) gtk_widget_queue_draw(GTK_WIDGET(window_));
   surface_.reset();
@@ -160,10 +181,32 @@ gboolean FrozenPicture::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return FALSE;  // the view is drawn over it
 }
 
-gboolean FrozenPicture::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean FrozenPicture::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<FrozenPicture*>(data);
-  if (!self->surface_ || self->page_ready_ || event->keyval != GDK_KEY_Escape) return FALSE;
-  if (self->on_escape_) self->on_escape_();
+  if (!self->surface_ || self->page_ready_) return FALSE;
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+      if (event->key.keyval == GDK_KEY_Escape) {
+        self->forget_input();
+        if (self->on_escape_) self->on_escape_();
+        return TRUE;
+      }
+      break;
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      break;
+    case GDK_MOTION_NOTIFY:
+      // Only where the pointer went last matters between two other events.
+      if (!self->held_input_.empty() && self->held_input_.back()->type == GDK_MOTION_NOTIFY) {
+        gdk_event_free(self->held_input_.back());
+        self->held_input_.pop_back();
+      }
+      break;
+    default:
+      return FALSE;
+  }
+  if (self->held_input_.size() < kMostHeldInput) self->held_input_.push_back(gdk_event_copy(event));
   return TRUE;
 }
 

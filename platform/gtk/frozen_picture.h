@@ -5,6 +5,7 @@
 // painted the picture.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -29,8 +30,9 @@ CairoSurfacePtr dimmed_surface(const ScreenPicture& picture);
 // All calls on the main thread.
 class FrozenPicture {
  public:
-  // Paints in `window`, under `web`. While only this copy is on screen, Escape calls
-  // `on_escape`: the page cannot take keys for a picture it does not have yet.
+  // Paints in `window`, under `web`. While only this copy is on screen, the view is hidden and
+  // keys, clicks and moves are held and passed to it once the page has painted; Escape calls
+  // `on_escape` at once instead.
   FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape);
   ~FrozenPicture();
   FrozenPicture(const FrozenPicture&) = delete;
@@ -45,9 +47,10 @@ class FrozenPicture {
 
  private:
   static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
-  static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
   void stop_timer();
   void show_view();
+  void forget_input();
 
   GtkWindow* window_;
   GtkWidget* web_;
@@ -55,6 +58,7 @@ class FrozenPicture {
   CairoSurfacePtr surface_;
   bool page_ready_ = false;
   guint drop_timer_ = 0;
+  std::vector<GdkEvent*> held_input_;  // copies, owned
 };
 
 }  // namespace kelvo::gtk
