@@ -35,6 +35,20 @@ bool any_editor_visible(WindowShell& windows) {
   return false;
 }
 
+// Each editor window paints its monitor's picture itself and is shown at once, so the screen
+// freezes before the page has decoded its copy. A window that cannot paint it is shown when
+// its page is ready ("overlay_ready").
+void show_frozen_editors(App& app, const std::shared_ptr<const std::vector<ScreenPicture>>& pictures) {
+  WindowShell& windows = *app.services.windows;
+  for (std::size_t i = 0; i < pictures->size(); ++i) {
+    const ScreenPicture& p = (*pictures)[i];
+    std::string label = "overlay-" + std::to_string(i);
+    // Shares the shot's pictures: the window holds them no longer than the shot does.
+    if (!windows.show_frozen(label, std::shared_ptr<const ScreenPicture>(pictures, &p))) continue;
+    show_editor_window(app, label, Rect{p.x, p.y, p.width, p.height});
+  }
+}
+
 enum class Captured { kOpened, kEditorWasOpen, kCancelled };
 
 // Steps 3 to 10 of a capture: the error text ends the shot.
@@ -64,7 +78,7 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   auto fresh = std::make_shared<const std::vector<ScreenPicture>>(std::move(*pictures));
   std::shared_ptr<const std::vector<ScreenPicture>> old;
   auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
-    old = std::exchange(shot.pictures, std::move(fresh));
+    old = std::exchange(shot.pictures, fresh);
     shot.id = id;
     shot.windows = std::move(frozen);
   });
@@ -75,6 +89,8 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
     if (auto made = ensure_editor_window(app, i); !made) return fail(made.error());
 
   step_timing("shot: stored, editors exist");
+  show_frozen_editors(app, fresh);
+  step_timing("shot: frozen pictures shown");
   if (auto sent = windows.emit("shot", nullptr); !sent) return fail(sent.error());
   return Captured::kOpened;
 }

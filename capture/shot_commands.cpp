@@ -10,6 +10,7 @@
 #include "capture/shot.h"
 #include "capture/shot_windows.h"
 #include "platform/tray.h"
+#include "platform/window_shell.h"
 #include "settings/current_settings.h"
 
 namespace kelvo {
@@ -53,7 +54,12 @@ Result<RawBytes> shot_pixels(App& app, const std::string& window) {
 Result<void> overlay_ready(App& app, const std::string& window) {
   auto index = editor_index(window);
   if (!index) return fail(index.error());
-  if (auto rect = shot_picture_rect(app, *index)) show_editor_window(app, window, *rect);
+  auto rect = shot_picture_rect(app, *index);
+  if (!rect) return {};
+  // A window that painted the frozen picture itself is on screen already.
+  WindowShell& windows = *app.services.windows;
+  if (!windows.is_visible(window).value_or(false)) show_editor_window(app, window, *rect);
+  windows.page_painted(window);
   return {};
 }
 

@@ -4,6 +4,7 @@
 // and waits for the answer.
 // Window failures are texts; callers of show/hide/focus usually ignore them.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ class WindowShell {
 
   // Creates the hidden editor window "overlay-<index>" showing overlay.html.
   virtual Result<void> create_editor_window(std::size_t index) = 0;
+
+  // Paints a monitor's frozen picture in its editor window, darkened as the editor page shows
+  // it, so the window can be shown before the page has the picture. It stays until the page
+  // says it painted its own copy (page_painted) or the window hides. Fails when this shell
+  // cannot paint it; the window is then shown once the page is ready.
+  virtual Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) = 0;
+  // The editor page shows its own copy of the picture now: the window's copy may go.
+  virtual void page_painted(const std::string& label) = 0;
 
   // Sends an event with a JSON payload to every window's page.
   virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;

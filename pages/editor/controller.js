@@ -94,6 +94,7 @@ async function load() {
     hideError();
     sizeSurfaces(ed.W, ed.H);
     base.getContext('2d').putImageData(image, 0, 0);
+    document.documentElement.classList.add('painted');
     freeBuffer(pixels); // the canvas holds its own copy now
     redraw();
     await invoke('overlay_ready');
@@ -107,6 +108,7 @@ async function load() {
 }
 
 function release() {
+  document.documentElement.classList.remove('painted');
   loupe.hide();
   ed.endShot();
   hideError();

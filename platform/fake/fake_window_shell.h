@@ -1,6 +1,7 @@
 #pragma once
 // Windows as plain records, so tests can look at what the logic did to them.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ class FakeWindowShell : public WindowShell {
     bool centered = false;
     Rect bounds;
     int focus_count = 0;
+    std::shared_ptr<const ScreenPicture> frozen;  // until the page painted or the window hid
   };
 
   std::map<std::string, Window> windows;
@@ -27,6 +29,7 @@ class FakeWindowShell : public WindowShell {
   std::vector<std::string> operations;  // "show main", "hide overlay-0", ... in call order
   std::optional<std::string> fail_create;  // error text for create_editor_window
   std::optional<std::string> fail_emit;    // error text for emit
+  std::optional<std::string> fail_frozen;  // error text for show_frozen
   int quit_status = -1;
 
   std::vector<std::string> labels() override {
@@ -49,7 +52,10 @@ class FakeWindowShell : public WindowShell {
     return act("show", label, [](Window& w) { w.visible = true; });
   }
   Result<void> hide(const std::string& label) override {
-    return act("hide", label, [](Window& w) { w.visible = false; });
+    return act("hide", label, [](Window& w) {
+      w.visible = false;
+      w.frozen.reset();
+    });
   }
   Result<void> unminimize(const std::string& label) override {
     return act("unminimize", label, [](Window& w) { w.minimized = false; });
@@ -72,6 +78,14 @@ class FakeWindowShell : public WindowShell {
     windows["overlay-" + std::to_string(index)];
     operations.push_back("create overlay-" + std::to_string(index));
     return {};
+  }
+  Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) override {
+    std::lock_guard lock(mutex_);
+    if (fail_frozen) return fail(*fail_frozen);
+    return act("frozen", label, [&](Window& w) { w.frozen = std::move(picture); });
+  }
+  void page_painted(const std::string& label) override {
+    (void)act("painted", label, [](Window& w) { w.frozen.reset(); });
   }
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);

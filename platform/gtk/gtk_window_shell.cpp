@@ -189,6 +189,10 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
 
   GdkRGBA background{0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0, 1.0};
   webkit_web_view_set_background_color(view->web, &background);
+  if (spec.editor)
+    view->frozen = std::make_unique<FrozenPicture>(window, view->web, [this, label = spec.label] {
+      if (on_close_) on_close_(label);
+    });
   if (spec.min_size) gtk_widget_set_size_request(web, spec.min_size->first, spec.min_size->second);
   if (!spec.resizable) fix_size(window, spec.width, spec.height);
   attach_extension_channel(view->web, spec.label, to_dispatcher, to_views,
@@ -306,6 +310,7 @@ Result<void> GtkWindowShell::hide(const std::string& label) {
   return on_window(label, [this](View& v) -> Result<void> {
     if (editor_focus_ == v.spec.label) editor_focus_.reset();
     gtk_widget_hide(GTK_WIDGET(v.window));
+    if (v.frozen) v.frozen->drop();
     return {};
   });
 }
@@ -367,6 +372,23 @@ Result<void> GtkWindowShell::set_bounds(const std::string& label, const Rect& bo
 
 Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
   return create_window(editor_window_spec(index));
+}
+
+Result<void> GtkWindowShell::show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) {
+  auto surface = dimmed_surface(*picture);  // on the calling thread: the main thread stays free
+  if (!surface) return fail("The picture is too large to paint.");
+  return on_window(label, [&](View& v) -> Result<void> {
+    if (!v.frozen) return fail("Window " + label + " is no editor.");
+    v.frozen->show(std::move(surface));
+    return {};
+  });
+}
+
+void GtkWindowShell::page_painted(const std::string& label) {
+  post_to_main([this, label] {
+    auto view = find(label);
+    if (view && (*view)->frozen) (*view)->frozen->page_painted();
+  });
 }
 
 void GtkWindowShell::emit_on_main(const std::string& event, const nlohmann::json& payload) {

@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/call_sink.h"
+#include "platform/gtk/frozen_picture.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_watchdog.h"
 #include "platform/gtk/window_specs.h"
@@ -54,6 +55,8 @@ class GtkWindowShell : public WindowShell {
   Result<void> set_fullscreen(const std::string& label, bool on) override;
   Result<void> set_bounds(const std::string& label, const Rect& bounds) override;
   Result<void> create_editor_window(std::size_t index) override;
+  Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) override;
+  void page_painted(const std::string& label) override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
   void quit(int status) override;
 
@@ -62,6 +65,7 @@ class GtkWindowShell : public WindowShell {
     WindowSpec spec;
     GtkWindow* window = nullptr;
     WebKitWebView* web = nullptr;
+    std::unique_ptr<FrozenPicture> frozen;  // editors only
   };
 
   Result<View*> find(const std::string& label);

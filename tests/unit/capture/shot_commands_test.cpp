@@ -134,7 +134,26 @@ TEST_F(ShotCommandsTest, ShotPixelsHandsOutTheCallersPictureWhichOutlivesTheShot
   EXPECT_EQ(first_pixel(), (std::vector<uint8_t>{1, 2, 3, 255}));
 }
 
+TEST_F(ShotCommandsTest, CaptureCoversEachMonitorWithItsFrozenPictureAndOverlayReadyOnlyHandsOver) {
+  f.platform.display.pointer_at = PointerPosition{5, 1.5};
+  start_capture(f.app, 0);
+  EXPECT_EQ(windows().operations,
+            (std::vector<std::string>{"create overlay-0", "create overlay-1", "frozen overlay-0",
+                                      "unfullscreen overlay-0", "bounds overlay-0", "show overlay-0",
+                                      "fullscreen overlay-0", "frozen overlay-1", "unfullscreen overlay-1",
+                                      "bounds overlay-1", "show overlay-1", "fullscreen overlay-1",
+                                      "focus overlay-1"}));
+  // The page's copy is painted: the windows on screen are not placed or shown again (that
+  // would flicker), they only drop their own copies.
+  windows().operations.clear();
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-1"));
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));
+  EXPECT_EQ(windows().operations, (std::vector<std::string>{"painted overlay-1", "painted overlay-0"}));
+  EXPECT_FALSE(windows().window("overlay-0").frozen);
+}
+
 TEST_F(ShotCommandsTest, OverlayReadyCoversTheMonitorAndFocusesTheOneUnderThePointer) {
+  windows().fail_frozen = "no painting here";  // the windows wait for their pages
   start_capture(f.app, 0);
   f.platform.display.pointer_at = PointerPosition{5, 1.5};
   windows().operations.clear();
@@ -142,8 +161,9 @@ TEST_F(ShotCommandsTest, OverlayReadyCoversTheMonitorAndFocusesTheOneUnderThePoi
   ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));
   EXPECT_EQ(windows().operations,
             (std::vector<std::string>{"unfullscreen overlay-1", "bounds overlay-1", "show overlay-1",
-                                      "fullscreen overlay-1", "focus overlay-1", "unfullscreen overlay-0",
-                                      "bounds overlay-0", "show overlay-0", "fullscreen overlay-0"}));
+                                      "fullscreen overlay-1", "focus overlay-1", "painted overlay-1",
+                                      "unfullscreen overlay-0", "bounds overlay-0", "show overlay-0",
+                                      "fullscreen overlay-0", "painted overlay-0"}));
   const Rect& r = windows().window("overlay-1").bounds;
   EXPECT_EQ((std::tuple{r.x, r.y, r.width, r.height}), (std::tuple{4, -1, 3u, 3u}));
   EXPECT_TRUE(windows().window("overlay-1").visible);

@@ -39,13 +39,27 @@ TEST_F(ShotTest, CaptureStoresPicturesMakesEditorsAndAnnouncesTheShot) {
   EXPECT_EQ(s.id, 1u);
   EXPECT_EQ((*s.pictures)[1].x, 4);
   EXPECT_EQ((*s.pictures)[1].y, -1);
-  EXPECT_FALSE(windows().window("overlay-0").visible);
-  EXPECT_FALSE(windows().window("overlay-1").visible);
+  // Each editor paints the shot's own picture (shared, not copied) and is on screen at once.
+  for (std::size_t i : {0u, 1u}) {
+    const auto& w = windows().window("overlay-" + std::to_string(i));
+    EXPECT_EQ(w.frozen.get(), &(*s.pictures)[i]);
+    EXPECT_TRUE(w.visible && w.fullscreen);
+  }
   ASSERT_EQ(windows().events.size(), 1u);
   EXPECT_EQ(windows().events[0].first, "shot");
   EXPECT_TRUE(windows().events[0].second.is_null());
   EXPECT_TRUE(f.platform.threads.sleeps.empty());
   EXPECT_FALSE(f.app.shared.busy);
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+}
+
+TEST_F(ShotTest, EditorsThatCannotPaintThePictureWaitHiddenForTheirPage) {
+  windows().fail_frozen = "no painting here";
+  start_capture(f.app, 0);
+  EXPECT_TRUE(shot().pictures);
+  EXPECT_FALSE(windows().window("overlay-0").visible);
+  EXPECT_FALSE(windows().window("overlay-1").visible);
+  EXPECT_EQ(windows().events.size(), 1u);
   EXPECT_TRUE(f.platform.notifier.shown.empty());
 }
 
@@ -172,6 +186,7 @@ TEST_F(ShotTest, EndShotHidesEditorsDropsPicturesKeepsTheId) {
   for (auto label : {"overlay-0", "overlay-1"}) {
     EXPECT_FALSE(windows().window(label).visible);
     EXPECT_FALSE(windows().window(label).fullscreen);
+    EXPECT_FALSE(windows().window(label).frozen);
   }
   EXPECT_TRUE(windows().window("main").visible);
   EXPECT_EQ(windows().events.back().first, "shot-end");

@@ -1,0 +1,64 @@
+#pragma once
+// An editor window's own copy of its monitor's frozen picture, painted under the web view
+// (whose background is transparent) from the moment of the capture until the page has painted
+// its copy. Without it nothing changes on screen until the page has received, decoded and
+// painted the picture.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/image.h"
+
+namespace kelvo::gtk {
+
+struct CairoSurfaceDestroy {
+  void operator()(cairo_surface_t* s) const {
+    if (s) cairo_surface_destroy(s);
+  }
+};
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
+
+// The picture as cairo paints it, darkened by half as the editor page darkens it. This is the
+// slow part of showing the picture: call it off the main thread. Fails when cairo cannot make
+// a surface that large.
+CairoSurfacePtr dimmed_surface(const ScreenPicture& picture);
+
+// All calls on the main thread.
+class FrozenPicture {
+ public:
+  // Paints in `window`, under `web`. While only this copy is on screen, the view is hidden and
+  // keys, clicks and moves are held and passed to it once the page has painted; Escape calls
+  // `on_escape` at once instead.
+  FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape);
+  ~FrozenPicture();
+  FrozenPicture(const FrozenPicture&) = delete;
+  FrozenPicture& operator=(const FrozenPicture&) = delete;
+
+  void show(CairoSurfacePtr surface);
+  // The page painted its copy: the view is shown again, and this copy goes a moment later,
+  // once the view's first frame has surely reached the window.
+  void page_painted();
+  // Stops painting and frees the copy at once, the view shown again (the window hides).
+  void drop();
+
+ private:
+  static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void stop_timer();
+  void show_view();
+  void forget_input();
+
+  GtkWindow* window_;
+  GtkWidget* web_;
+  std::function<void()> on_escape_;
+  CairoSurfacePtr surface_;
+  bool page_ready_ = false;
+  guint drop_timer_ = 0;
+  std::vector<GdkEvent*> held_input_;  // copies, owned
+};
+
+}  // namespace kelvo::gtk
