@@ -18,6 +18,9 @@ class EditorPlacement {
   virtual void set_fullscreen(GtkWindow* window, bool on) = 0;
   // Gives the keyboard to the shown `window`.
   virtual void give_keyboard(GtkWindow* window) = 0;
+  // The editor `window` is being hidden: it gives up any claim on the keyboard, so that it does
+  // not take the keyboard back when it is shown next time, before the right editor asks.
+  virtual void hiding(GtkWindow*) {}
 };
 
 // Full-screen windows on their monitor: for desktops that offer nothing better (GNOME).

@@ -307,6 +307,7 @@ Result<void> GtkWindowShell::show(const std::string& label) {
 Result<void> GtkWindowShell::hide(const std::string& label) {
   return on_window(label, [this](View& v) -> Result<void> {
     if (editor_focus_ == v.spec.label) editor_focus_.reset();
+    if (v.spec.editor && placement_) placement_->hiding(v.window);
     gtk_widget_hide(GTK_WIDGET(v.window));
     return {};
   });

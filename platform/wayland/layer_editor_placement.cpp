@@ -23,6 +23,17 @@ Result<void> LayerEditorPlacement::place(GtkWindow* window, const Rect& area) {
   if (gtk_widget_get_realized(GTK_WIDGET(window))) gtk_widget_unrealize(GTK_WIDGET(window));
   if (auto made = make_layer_overlay(window, monitor); !made) return made;
   placed_.push_back(window);
+  // The editor the user presses a button in takes the keyboard: the compositor gives the
+  // others none, so it is the only way over to another output's editor.
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  g_signal_connect(content ? content : GTK_WIDGET(window), "button-press-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) {
+                     auto* placement = static_cast<LayerEditorPlacement*>(self);
+                     GtkWindow* pressed = GTK_WINDOW(gtk_widget_get_toplevel(widget));
+                     if (pressed != placement->keyboard_) placement->give_keyboard(pressed);
+                     return FALSE;
+                   }),
+                   this);
   set_keyboard_mode(window);
   return {};
 }
@@ -33,13 +44,18 @@ void LayerEditorPlacement::give_keyboard(GtkWindow* window) {
   for (GtkWindow* w : placed_) set_keyboard_mode(w);
 }
 
-// Only one editor asks for the keyboard exclusively: the compositor gives it to the last
-// exclusive surface that changed, so two would fight over it. The others take the keyboard
-// when clicked, where the compositor can do that (layer shell version 4).
+void LayerEditorPlacement::hiding(GtkWindow* window) {
+  if (window != keyboard_) return;
+  keyboard_ = nullptr;
+  set_keyboard_mode(window);
+}
+
+// Only one editor asks for the keyboard, exclusively; the others ask for none. Two exclusive
+// surfaces would fight over it (the compositor gives it to the last that changed), and an
+// on-demand one takes it whenever it maps (sway), whichever editor the user is on.
 void LayerEditorPlacement::set_keyboard_mode(GtkWindow* window) {
-  GtkLayerShellKeyboardMode others =
-      gtk_layer_get_protocol_version() >= 4 ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE;
-  gtk_layer_set_keyboard_mode(window, window == keyboard_ ? GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE : others);
+  gtk_layer_set_keyboard_mode(window, window == keyboard_ ? GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE
+                                                          : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
 }
 
 }  // namespace kelvo
