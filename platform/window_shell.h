@@ -38,7 +38,8 @@ class WindowShell {
 
   // Paints a monitor's frozen picture in its editor window, darkened as the editor page shows
   // it, so the window can be shown before the page has the picture. It stays until the page
-  // says it painted its own copy (page_painted) or the window hides. Fails when this shell
+  // says it painted its own copy (page_painted) or the window hides; the shell keeps the
+  // shared picture, or only what it paints from it, no longer than that. Fails when this shell
   // cannot paint it; the window is then shown once the page is ready.
   virtual Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) = 0;
   // The editor page shows its own copy of the picture now: the window's copy may go.

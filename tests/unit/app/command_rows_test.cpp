@@ -36,10 +36,11 @@ const Expected kRows[] = {
     {"close_overlays", main_thread, false, {}},
     {"remember_selection", main_thread, true, {{"selection", ArgKind::selection}}},
     {"copy_shot", background, false, {}},
+    {"pin_shot", background, true, {}},
     {"save_shot", background, false, {}},
 };
 
-TEST(CommandRows, TheTableHoldsTheSeventeenCommandsAsThePagesUseThem) {
+TEST(CommandRows, TheTableHoldsTheEighteenCommandsAsThePagesUseThem) {
   const CommandTable& table = command_table();
   std::vector<std::string> names = table.names();
   EXPECT_EQ(names.size(), std::size(kRows));
