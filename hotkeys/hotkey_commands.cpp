@@ -1,6 +1,9 @@
-// The page command that pauses the global shortcuts while a new one is being recorded.
+// The page commands that pause the global shortcuts while a new one is being recorded, and
+// that hand them to a desktop which keeps shortcuts in its own settings.
 #include "app/command_table.h"
 #include "hotkeys/apply_hotkeys.h"
+#include "settings/current_settings.h"
+#include "settings/state_report.h"
 
 namespace kelvo {
 
@@ -8,6 +11,15 @@ void add_hotkey_commands(CommandTable& table) {
   table.add({.name = "pause_hotkeys", .args = {{"on", ArgKind::boolean}}, .run = [](Request& r) -> CommandReply {
                pause_hotkeys(r.app, r.flag("on"));
                return nlohmann::json(nullptr);
+             }});
+  // Writes the switched-on shortcuts into the desktop's settings and answers the new report.
+  table.add({.name = "set_up_desktop_shortcuts", .run = [](Request& r) -> CommandReply {
+               if (auto written = r.app.services.hotkeys->write_to_desktop(); !written)
+                 return error_reply(written.error());
+               apply_hotkeys(r.app, current_settings(r.app.shared));
+               auto report = state_report(r.app);
+               if (!report) return error_reply(report.error());
+               return nlohmann::json(*report);
              }});
 }
 

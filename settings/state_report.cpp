@@ -33,6 +33,8 @@ Result<nlohmann::ordered_json> state_report(App& app) {
   report["version"] = kProgramVersion;
   report["folder"] = *folder;
   report["desktop"] = app.desktop;
+  const DesktopShortcutSetup setup = app.services.hotkeys->desktop_setup();
+  report["desktopShortcuts"] = {{"desktop", setup.desktop}, {"written", setup.written}, {"lines", setup.lines}};
   return report;
 }
 

@@ -70,3 +70,16 @@ export function setAutostart(on) {
 export function pauseHotkeys(on) {
   return inTurn(() => invoke('pause_hotkeys', { on }).catch(showFailure));
 }
+
+// Has the native side write the shortcuts into the desktop's own settings; paints what it reports.
+export function setUpDesktopShortcuts() {
+  return inTurn(async () => {
+    try {
+      report = await invoke('set_up_desktop_shortcuts');
+      showStatus(t('Saved.'));
+    } catch (e) {
+      showFailure(e);
+    }
+    painter(report);
+  });
+}

@@ -130,8 +130,19 @@ class FakeHotkeyService : public HotkeyService {
   std::vector<Shortcut> held_by_others;  // binding one of these fails
   std::atomic<uint64_t> thread_presses{0};  // presses keep_pressing() delivered
   std::atomic<bool> stopped{false};
+  // A desktop that keeps shortcuts in its own settings: what desktop_setup() says, and
+  // write_to_desktop() marks them written (or fails with write_error).
+  DesktopShortcutSetup setup;
+  std::optional<std::string> write_error;
 
   ~FakeHotkeyService() override { stop(); }
+
+  DesktopShortcutSetup desktop_setup() override { return setup; }
+  Result<void> write_to_desktop() override {
+    if (write_error) return fail(*write_error);
+    setup.written = true;
+    return {};
+  }
 
   void set_handler(Handler h) override {
     std::lock_guard lock(mutex_);

@@ -47,5 +47,25 @@ TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
   EXPECT_EQ(std::get<CommandError>(send(f.app, "set_autostart", {{"on", false}})).text, "no session");
 }
 
+TEST(SettingsCommands, SettingUpDesktopShortcutsWritesThemAndAnswersTheNewReport) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  f.platform.hotkeys.setup = {"gnome", false, {}};
+  f.platform.hotkeys.write_error = "GNOME's keyboard settings could not be changed.";
+  auto refused = send(f.app, "set_up_desktop_shortcuts", json::object());
+  ASSERT_TRUE(std::holds_alternative<CommandError>(refused));
+  EXPECT_EQ(std::get<CommandError>(refused).text, "GNOME's keyboard settings could not be changed.");
+
+  f.platform.hotkeys.write_error.reset();
+  auto answer = send(f.app, "set_up_desktop_shortcuts", json::object());
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(answer)) << std::get<CommandError>(answer).text;
+  const auto& report = std::get<nlohmann::ordered_json>(answer);
+  EXPECT_EQ(report["desktopShortcuts"]["desktop"], "gnome");
+  EXPECT_EQ(report["desktopShortcuts"]["written"], true);
+  // The shortcuts were bound again, so the service writes them where they now go.
+  EXPECT_EQ(f.platform.hotkeys.registered().size(), 2u);
+  EXPECT_EQ(report["shotOk"], true);
+}
+
 }  // namespace
 }  // namespace kelvo
