@@ -20,9 +20,16 @@ class KwinScreenshot : public ScreenCapture {
   explicit KwinScreenshot(Display& display, std::function<bool()> include_pointer = {},
                           std::chrono::milliseconds limit = std::chrono::seconds(5), std::string bus_address = {});
 
+  // Whether KWin runs and offers its screenshot service; fails with what is missing.
+  Result<void> open();
+
+  // Asked before each capture: whether KWin paints the pointer in.
+  void set_pointer_wanted(std::function<bool()> wanted);
+
   Result<std::vector<MonitorPicture>> capture_all() override;
 
  private:
+  Result<void> connect();  // the caller holds mutex_
   Result<MonitorPicture> capture_output(const MonitorInfo& monitor, bool with_pointer);
 
   Display& display_;

@@ -38,6 +38,17 @@ std::string portal_object_path(GDBusConnection* bus, const char* kind, const std
   return std::string(kPortalPath) + "/" + kind + "/" + sender + "/" + token;
 }
 
+bool offers_interface(GDBusConnection* bus, const char* name, const char* path, const char* interface) {
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_sync(bus, name, path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr,
+                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+  if (!reply) return false;
+  const gchar* xml = nullptr;
+  g_variant_get(reply, "(&s)", &xml);
+  g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(xml, nullptr);
+  return node && g_dbus_node_info_lookup_interface(node, interface) != nullptr;
+}
+
 namespace {
 
 struct Wait {

@@ -51,6 +51,10 @@ Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interfac
 // A string GLib can use as one object path element, fresh for every call ("kelvo_3_a1b2c3d4").
 std::string fresh_token();
 
+// Whether the service `name` runs and its object at `path` has `interface` (asked through
+// introspection, without starting the service).
+bool offers_interface(GDBusConnection* bus, const char* name, const char* path, const char* interface);
+
 // The object path the portal gives a request or session with this token for this connection.
 std::string portal_object_path(GDBusConnection* bus, const char* kind, const std::string& token);
 

@@ -21,14 +21,26 @@ std::string answered_file(GVariant* results) {
 PortalScreenshot::PortalScreenshot(Display& display, std::chrono::milliseconds answer_limit, std::string bus_address)
     : display_(display), answer_limit_(answer_limit), bus_address_(std::move(bus_address)) {}
 
+Result<void> PortalScreenshot::connect() {
+  if (bus_ && g_dbus_connection_is_closed(bus_.get())) bus_.reset();
+  if (bus_) return {};
+  auto bus = open_bus(bus_address_);
+  if (!bus) return fail(bus.error());
+  bus_ = std::move(*bus);
+  return {};
+}
+
+Result<void> PortalScreenshot::open() {
+  std::lock_guard lock(mutex_);
+  if (auto ok = connect(); !ok) return ok;
+  if (!offers_interface(bus_.get(), kPortalName, kPortalPath, "org.freedesktop.portal.Screenshot"))
+    return fail(_("The desktop offers no screenshot portal."));
+  return {};
+}
+
 Result<std::vector<MonitorPicture>> PortalScreenshot::capture_all() {
   std::lock_guard lock(mutex_);
-  if (bus_ && g_dbus_connection_is_closed(bus_.get())) bus_.reset();
-  if (!bus_) {
-    auto bus = open_bus(bus_address_);
-    if (!bus) return fail(bus.error());
-    bus_ = std::move(*bus);
-  }
+  if (auto ok = connect(); !ok) return fail(ok.error());
 
   auto response = portal_request(
       bus_.get(), "org.freedesktop.portal.Screenshot", "Screenshot",

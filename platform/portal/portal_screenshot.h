@@ -20,10 +20,15 @@ class PortalScreenshot : public ScreenCapture {
   explicit PortalScreenshot(Display& display, std::chrono::milliseconds answer_limit = std::chrono::seconds(10),
                             std::string bus_address = {});
 
+  // Whether the desktop offers the portal's Screenshot; fails with what is missing.
+  Result<void> open();
+
   // Blocks up to the answer limit; calls are serialised.
   Result<std::vector<MonitorPicture>> capture_all() override;
 
  private:
+  Result<void> connect();  // the caller holds mutex_
+
   Display& display_;
   std::chrono::milliseconds answer_limit_;
   std::string bus_address_;

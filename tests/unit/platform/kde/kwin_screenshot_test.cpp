@@ -108,6 +108,7 @@ TEST_F(KwinScreenshotTest, EveryOutputIsAskedByNameAndPlacedWhereTheDisplaySaysI
   kwin_.outputs = {{"DP-1", {16, 8, 10}}, {"HDMI-A-1", {200, 120, 40}}};
   display_.monitor_list = std::vector<MonitorInfo>{{{0, 0, 16, 8}, 1, "DP-1"}, {{16, 0, 100, 60}, 2, "HDMI-A-1"}};
   pointer_ = true;
+  ASSERT_TRUE(capture_.open());
   auto pictures = capture_.capture_all();
   ASSERT_TRUE(pictures) << pictures.error();
   EXPECT_TRUE(kwin_.asked_native);
@@ -142,6 +143,16 @@ TEST_F(KwinScreenshotTest, RefusalAndAnUnknownOutputBecomeTextsAndTheNextCallWor
 
   display_.monitor_list = std::vector<MonitorInfo>{{{0, 0, 4, 2}, 1, "DP-1"}};
   EXPECT_TRUE(capture_.capture_all());
+}
+
+TEST(KwinScreenshotNoKwin, OpeningSaysTheServiceIsMissing) {
+  auto bus = PrivateBus::start();
+  if (!bus) GTEST_SKIP() << "dbus-daemon is not installed";
+  FakeDisplay display;
+  KwinScreenshot capture(display, {}, std::chrono::milliseconds(1000), bus->address());
+  auto opened = capture.open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "KWin's screenshot service is not running.");
 }
 
 TEST(KwinPixels, FormatsAreReadInTheirByteOrder) {

@@ -113,6 +113,7 @@ class PortalScreenshotTest : public ::testing::Test {
 };
 
 TEST_F(PortalScreenshotTest, CutsTheDesktopIntoTheMonitorsAndDeletesThePortalsFile) {
+  ASSERT_TRUE(capture_.open());
   auto pictures = capture_.capture_all();
   ASSERT_TRUE(pictures) << pictures.error();
   EXPECT_TRUE(portal_.saw_non_interactive);
@@ -166,6 +167,9 @@ TEST(PortalScreenshotNoPortal, SaysTheServiceIsMissing) {
   if (!bus) GTEST_SKIP() << "dbus-daemon is not installed";
   FakeDisplay display;
   PortalScreenshot capture(display, std::chrono::milliseconds(1000), bus->address());
+  auto opened = capture.open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "The desktop offers no screenshot portal.");
   auto pictures = capture.capture_all();
   ASSERT_FALSE(pictures);
   EXPECT_EQ(pictures.error().rfind("The desktop's screenshot service is not there (", 0), 0u) << pictures.error();
