@@ -1,5 +1,6 @@
-// The page commands that pause the global shortcuts while a new one is being recorded, and
-// that hand them to a desktop which keeps shortcuts in its own settings.
+// The page commands that pause the global shortcuts while a new one is being recorded, that
+// hand them to a desktop which keeps shortcuts in its own settings, and that have the desktop
+// ask the user whether Kelvo may take screenshots, where it asks.
 #include "app/command_table.h"
 #include "hotkeys/apply_hotkeys.h"
 #include "settings/current_settings.h"
@@ -20,6 +21,14 @@ void add_hotkey_commands(CommandTable& table) {
                auto report = state_report(r.app);
                if (!report) return error_reply(report.error());
                return nlohmann::json(*report);
+             }});
+  // Blocks while the desktop's question is open: answers whether the user allowed it.
+  table.add({.name = "allow_screenshots", .runs_on = RunsOn::background, .run = [](Request& r) -> CommandReply {
+               ScreenshotPermission* permission = r.app.services.screenshot_permission;
+               if (!permission) return nlohmann::json(true);
+               auto allowed = permission->ask();
+               if (!allowed) return error_reply(allowed.error());
+               return nlohmann::json(*allowed);
              }});
 }
 

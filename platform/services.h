@@ -110,6 +110,18 @@ class ScreenCapture {
   virtual Result<std::vector<MonitorPicture>> capture_all() = 0;
 };
 
+// A desktop that lets programs take screenshots only once the user allowed it (GNOME asks
+// the first time one is taken, and remembers the answer).
+class ScreenshotPermission {
+ public:
+  enum class State { Granted, Refused, NotAsked };
+  virtual ~ScreenshotPermission() = default;
+  virtual Result<State> state() = 0;
+  // Has the desktop ask the user (an earlier refusal is forgotten first, as the user asked
+  // again); blocks until the user answers. True when allowed.
+  virtual Result<bool> ask() = 0;
+};
+
 // One monitor as the display describes it.
 struct MonitorInfo {
   Rect area;  // physical desktop pixels
@@ -189,6 +201,7 @@ struct Services {
   Tray* tray = nullptr;                   // set once the tray is built
   WindowList* window_list = nullptr;      // nothing: windows cannot be picked
   Display* display = nullptr;
+  ScreenshotPermission* screenshot_permission = nullptr;  // none: nothing to allow here
 };
 
 }  // namespace kelvo

@@ -5,7 +5,7 @@ import { t, translatePage } from '../shared/i18n.js';
 import { recordShortcuts } from './hotkey-field.js';
 import { paint } from './paint.js';
 import { clearStatus, showFailure, showStatus } from './status.js';
-import { onReport, refresh, save, setAutostart, setUpDesktopShortcuts } from './store.js';
+import { allowScreenshots, onReport, refresh, save, setAutostart, setUpDesktopShortcuts } from './store.js';
 
 translatePage();
 
@@ -81,6 +81,7 @@ $('open-folder').addEventListener('click', () => failuresToStatus(invoke('open_f
 for (const field of document.querySelectorAll('input.shortcut')) recordShortcuts(field);
 
 $('gnome-setup').addEventListener('click', () => setUpDesktopShortcuts());
+$('allow-screenshots').addEventListener('click', () => allowScreenshots());
 $('copy-lines').addEventListener('click', async () => {
   const text = $('config-lines').textContent;
   try {

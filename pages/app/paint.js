@@ -71,6 +71,19 @@ function paintDesktopLine(report) {
   line.hidden = line.textContent === '';
 }
 
+// Where the desktop asks whether Kelvo may take screenshots: the step in General while it is
+// not allowed, and a line on the start page.
+function paintPermission(report) {
+  const state = report.screenshotPermission ?? '';
+  const missing = state === 'unasked' || state === 'refused';
+  document.getElementById('permission').hidden = !missing;
+  document.getElementById('permission-line').hidden = !missing;
+  if (!missing) return;
+  document.getElementById('permission-text').textContent = state === 'unasked'
+    ? t('Your desktop asks once whether Kelvo may take screenshots. Answer it now, while this window is in front.')
+    : t('Your desktop does not let Kelvo take screenshots. Click the button to be asked again.');
+}
+
 function paintKeysLine(report) {
   const line = document.getElementById('keys-line');
   const { shotEnabled, shotKey } = report.settings;
@@ -117,4 +130,5 @@ export function paint(report) {
   paintWarning(report);
   paintDesktopKeys(report);
   paintDesktopLine(report);
+  paintPermission(report);
 }

@@ -83,3 +83,16 @@ export function setUpDesktopShortcuts() {
     painter(report);
   });
 }
+
+// Has the desktop ask the user whether Kelvo may take screenshots, then shows the answer.
+export function allowScreenshots() {
+  return inTurn(async () => {
+    try {
+      const allowed = await invoke('allow_screenshots');
+      if (allowed) showStatus(t('Screenshots are allowed.'));
+      else showFailure(t('Your desktop did not allow screenshots.'));
+    } catch (e) {
+      showFailure(e);
+    }
+  }).then(refresh);
+}

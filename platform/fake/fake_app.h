@@ -25,6 +25,7 @@ struct FakePlatform {
   FakeWindowList window_list;
   FakeCountdownDisplay countdown;
   FakeTray tray;
+  FakeScreenshotPermission screenshot_permission;  // not wired: set services.screenshot_permission to use it
 
   Services services() {
     Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,

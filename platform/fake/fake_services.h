@@ -234,6 +234,22 @@ class FakeScreenCapture : public ScreenCapture {
 // The monitors are those the capture fake shows, unless a test lists others; the monitor the
 // user is on is the first one under the pointer, else the first one, as on X11, unless a test
 // names it (as a desktop that knows it without the pointer would).
+class FakeScreenshotPermission : public ScreenshotPermission {
+ public:
+  State now = State::NotAsked;
+  bool user_allows = true;             // what the user answers when asked
+  std::optional<std::string> ask_error;
+  std::atomic<int> asks{0};
+
+  Result<State> state() override { return now; }
+  Result<bool> ask() override {
+    ++asks;
+    if (ask_error) return fail(*ask_error);
+    now = user_allows ? State::Granted : State::Refused;
+    return user_allows;
+  }
+};
+
 class FakeDisplay : public Display {
  public:
   explicit FakeDisplay(FakeScreenCapture* screens = nullptr) : screens_(screens) {}

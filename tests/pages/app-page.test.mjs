@@ -478,6 +478,38 @@ test('"Set up in GNOME" asks the native side once and shows the answer; Copy cop
   await close(page);
 });
 
+test('a desktop that asks before screenshots: the start page line and the step in General', async () => {
+  const page = await open(report({ screenshotPermission: 'unasked' }));
+  await settle(page);
+  assert.equal(await page.isVisible('#permission-line'), true);
+  assert.equal(await page.textContent('#permission-line'), 'Kelvo may not take screenshots yet. Allow them in Options, General.');
+  await options(page, 'General');
+  assert.equal(await page.textContent('#permission-text'),
+    'Your desktop asks once whether Kelvo may take screenshots. Answer it now, while this window is in front.');
+
+  // The user refuses: the failure shows and the step stays, now offering to ask again.
+  await page.evaluate((refused) => {
+    window.__answers.allow_screenshots = () => { window.__answers.get_state = refused; return false; };
+  }, report({ screenshotPermission: 'refused' }));
+  await page.click('#allow-screenshots');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Your desktop did not allow screenshots.', failure: true });
+  assert.equal(await page.textContent('#permission-text'),
+    'Your desktop does not let Kelvo take screenshots. Click the button to be asked again.');
+
+  // Allowed: the step and the start page line go.
+  await page.evaluate((granted) => {
+    window.__answers.allow_screenshots = () => { window.__answers.get_state = granted; return true; };
+  }, report({ screenshotPermission: 'granted' }));
+  await page.click('#allow-screenshots');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Screenshots are allowed.', failure: false });
+  assert.equal(await page.isVisible('#permission'), false);
+  assert.equal(await page.evaluate(() => document.getElementById('permission-line').hidden), true);
+  assert.equal((await callsOf(page, 'allow_screenshots')).length, 2);
+  await close(page);
+});
+
 test('every control of each view has an English name in the accessibility tree and a focus ring', async () => {
   const page = await open(report({ settings: { format: 'jpg' } }));
   const recordHint = 'Click a field and press the new keys. Press Esc to cancel.';

@@ -67,5 +67,31 @@ TEST(SettingsCommands, SettingUpDesktopShortcutsWritesThemAndAnswersTheNewReport
   EXPECT_EQ(report["shotOk"], true);
 }
 
+TEST(SettingsCommands, AllowingScreenshotsAsksTheDesktopAndTheReportFollows) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  // Where the desktop asks nothing, there is nothing to allow.
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(true));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"], "");
+
+  f.app.services.screenshot_permission = &f.platform.screenshot_permission;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "unasked");
+  f.platform.screenshot_permission.user_allows = false;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(false));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "refused");
+  f.platform.screenshot_permission.user_allows = true;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(true));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "granted");
+  EXPECT_EQ(f.platform.screenshot_permission.asks, 2);
+
+  f.platform.screenshot_permission.ask_error = "The desktop did not answer in time.";
+  auto failed = send(f.app, "allow_screenshots", json::object());
+  ASSERT_TRUE(std::holds_alternative<CommandError>(failed));
+  EXPECT_EQ(std::get<CommandError>(failed).text, "The desktop did not answer in time.");
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -22,7 +22,7 @@ TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
             R"("shotEnabled":true,"shotKey":"Alt+Shift+X","fullEnabled":true,"fullKey":"Shift+PrintScreen",)"
             R"("format":"png","quality":90},"autostart":false,"shotOk":true,"fullOk":true,"version":"0.1.0",)"
             R"("folder":"/home/u/Pictures/Kelvo","desktop":"other",)"
-            R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]}})");
+            R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]},"screenshotPermission":""})");
 }
 
 TEST(StateReport, OkFlagsComeFromTheLastRegistrationAndSurviveAPause) {
