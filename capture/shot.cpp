@@ -159,7 +159,13 @@ void show_editor_window(App& app, const std::string& label, const Rect& r) {
   step_timing("editor: shown");
   if (!app.services.display) return;
   auto pointer = app.services.display->pointer();
-  if (!pointer) return;
+  if (!pointer) {
+    // Where the desktop does not tell where the pointer is (Wayland), the keyboard goes to the
+    // editor over the monitor the desktop says the user is on.
+    auto current = app.services.display->current_monitor();
+    if (current && current->area == r) (void)windows.focus(label);
+    return;
+  }
   double right = double(r.x) + r.width, bottom = double(r.y) + r.height;
   if (pointer->x >= r.x && pointer->x < right && pointer->y >= r.y && pointer->y < bottom)
     (void)windows.focus(label);

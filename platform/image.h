@@ -11,6 +11,7 @@ struct Rect {
   int32_t y = 0;
   uint32_t width = 0;
   uint32_t height = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 struct PointerPosition {

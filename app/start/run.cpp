@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "base/crash_log.h"
 #include "app/dispatcher.h"
+#include "app/start/backends.h"
 #include "app/start/run.h"
 #include "app/startup.h"
 #include "base/translate.h"
@@ -40,12 +41,9 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
 #include "platform/system_threads.h"
-#include "platform/x11/x11_display.h"
-#include "platform/x11/x11_hotkeys.h"
-#include "platform/x11/x11_screen_capture.h"
-#include "platform/x11/x11_window_list.h"
 #include "platform/xdg/current_desktop.h"
 #include "platform/xdg/xdg_autostart.h"
+#include "settings/current_settings.h"
 #include "settings/settings_file.h"
 
 namespace kelvo {
@@ -99,10 +97,7 @@ struct Program {
   gtk::SystemClock clock;
   SystemThreads threads;
   std::unique_ptr<XdgAutostart> autostart;
-  std::unique_ptr<X11HotkeyService> hotkeys;
-  X11ScreenCapture screens;
-  X11Display display;
-  X11WindowList window_list;
+  Backends backends;  // shortcuts, capture, display and window list of this session's kind
   std::unique_ptr<gtk::GtkCountdown> countdown;
   std::unique_ptr<App> app;
   std::unique_ptr<Tray> tray;
@@ -134,13 +129,13 @@ struct Program {
     s.dialogs = dialogs.get();
     s.clipboard = clipboard.get();
     s.autostart = autostart.get();
-    s.hotkeys = hotkeys.get();
-    s.screens = &screens;
+    s.hotkeys = backends.hotkeys.get();
+    s.screens = backends.screens.get();
     s.folders = &folders;
     s.clock = &clock;
     s.threads = &threads;
-    s.window_list = &window_list;
-    s.display = &display;
+    s.window_list = backends.window_list.get();
+    s.display = backends.display.get();
     s.countdown = countdown.get();
     return s;
   }
@@ -183,12 +178,14 @@ struct Program {
     reassert_crash_handlers();
     countdown = std::make_unique<gtk::GtkCountdown>();
 
-    // S1, S2: start with the session ("--hidden"), and the global-shortcut service (its own
-    // connection and thread; presses are routed to on_hotkey once the state exists).
+    // S1, S2: start with the session ("--hidden"), and the services of this session's kind:
+    // the global-shortcut service (on X11 its own connection and thread; presses are routed
+    // to on_hotkey once the state exists), capture, display and window list.
     autostart = std::make_unique<XdgAutostart>(folders.config_dir(), program_path(args.at(0)));
-    auto service = X11HotkeyService::connect();
-    if (!service) return fail(service.error());
-    hotkeys = std::move(*service);
+    auto opened = open_backends();
+    if (!opened) return fail(opened.error());
+    backends = std::move(*opened);
+    if (backends.editor_placement) windows->set_editor_placement(std::move(backends.editor_placement));
 
     // S3, S4: the settings (the defaults when the file cannot be used) and the shared state.
     // Writes killed part-way leave temporary files beside the settings; none is running yet.
@@ -197,6 +194,7 @@ struct Program {
     app = std::make_unique<App>(start, services());
     App& a = *app;
     a.desktop = desktop_family(g_getenv("XDG_CURRENT_DESKTOP"));
+    backends.paint_pointer_when([&a] { return current_settings(a.shared).captureCursor; });
     // Presses reach on_hotkey from here on; S5 registers the shortcuts. Which of them worked
     // is kept in the shared state; nothing to do with it here.
     route_hotkeys(a);

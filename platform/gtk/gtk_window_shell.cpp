@@ -221,7 +221,9 @@ gboolean GtkWindowShell::on_editor_mapped(GtkWidget*, GdkEvent*, gpointer data) 
   step_timing("editor: mapped");
   if (!self->editor_focus_) return FALSE;
   auto view = self->find(*self->editor_focus_);
-  if (view && gtk_widget_get_visible(GTK_WIDGET((*view)->window))) present((*view)->window);
+  if (!view || !gtk_widget_get_visible(GTK_WIDGET((*view)->window))) return FALSE;
+  if (self->placement_) self->placement_->give_keyboard((*view)->window);
+  else present((*view)->window);
   return FALSE;
 }
 
@@ -305,6 +307,7 @@ Result<void> GtkWindowShell::show(const std::string& label) {
 Result<void> GtkWindowShell::hide(const std::string& label) {
   return on_window(label, [this](View& v) -> Result<void> {
     if (editor_focus_ == v.spec.label) editor_focus_.reset();
+    if (v.spec.editor && placement_) placement_->hiding(v.window);
     gtk_widget_hide(GTK_WIDGET(v.window));
     return {};
   });
@@ -322,7 +325,8 @@ Result<void> GtkWindowShell::focus(const std::string& label) {
     // A window just shown may not be the window manager's yet, and activation requests for it
     // are then dropped: an editor is presented again once it maps (on_editor_mapped).
     if (v.spec.editor) editor_focus_ = v.spec.label;
-    present(v.window);
+    if (v.spec.editor && placement_) placement_->give_keyboard(v.window);
+    else present(v.window);
     gtk_widget_grab_focus(GTK_WIDGET(v.web));
     return {};
   });
@@ -348,7 +352,11 @@ Result<void> GtkWindowShell::center(const std::string& label) {
 }
 
 Result<void> GtkWindowShell::set_fullscreen(const std::string& label, bool on) {
-  return on_window(label, [on](View& v) -> Result<void> {
+  return on_window(label, [this, on](View& v) -> Result<void> {
+    if (v.spec.editor && placement_) {
+      placement_->set_fullscreen(v.window, on);
+      return {};
+    }
     if (on) gtk_window_fullscreen(v.window);
     else gtk_window_unfullscreen(v.window);
     return {};
@@ -356,9 +364,10 @@ Result<void> GtkWindowShell::set_fullscreen(const std::string& label, bool on) {
 }
 
 Result<void> GtkWindowShell::set_bounds(const std::string& label, const Rect& bounds) {
-  return on_window(label, [&bounds](View& v) -> Result<void> {
+  return on_window(label, [this, &bounds](View& v) -> Result<void> {
     auto logical = to_logical(bounds);
     if (!v.spec.resizable) fix_size(v.window, logical.width, logical.height);
+    if (v.spec.editor && placement_) return placement_->place(v.window, bounds);
     gtk_window_move(v.window, logical.x, logical.y);
     gtk_window_resize(v.window, logical.width, logical.height);
     return {};

@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/call_sink.h"
+#include "platform/gtk/editor_placement.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_watchdog.h"
 #include "platform/gtk/window_specs.h"
@@ -36,6 +37,10 @@ class GtkWindowShell : public WindowShell {
   void set_page_gone_handler(std::function<void(const std::string& label)> handler) {
     on_page_gone_ = std::move(handler);
   }
+
+  // Where windows cannot place themselves (Wayland): how editor windows cover their monitor.
+  // Set at start-up, before the first editor window is shown; none on X11.
+  void set_editor_placement(std::unique_ptr<EditorPlacement> placement) { placement_ = std::move(placement); }
 
   // Creates a hidden window from its description and loads its page.
   Result<void> create_window(const WindowSpec& spec);
@@ -90,6 +95,7 @@ class GtkWindowShell : public WindowShell {
   std::function<void(const std::string&)> on_close_;
   std::function<void(const std::string&)> on_page_gone_;
   int exit_status_ = 0;
+  std::unique_ptr<EditorPlacement> placement_;
 };
 
 }  // namespace kelvo::gtk

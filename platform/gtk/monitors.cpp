@@ -24,6 +24,20 @@ std::optional<std::size_t> monitor_at_physical(const std::vector<MonitorArea>& m
   return std::nullopt;
 }
 
+std::optional<std::size_t> monitor_for_area(const std::vector<MonitorArea>& monitors, const Rect& physical) {
+  double cx = physical.x + physical.width / 2.0, cy = physical.y + physical.height / 2.0;
+  if (auto index = monitor_at_physical(monitors, cx, cy)) return index;
+  int largest = 1;
+  for (const auto& m : monitors) largest = std::max(largest, m.scale);
+  cx /= largest;
+  cy /= largest;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const auto& g = monitors[i].geometry;
+    if (cx >= g.x && cx < g.x + g.width && cy >= g.y && cy < g.y + g.height) return i;
+  }
+  return std::nullopt;
+}
+
 GdkRectangle physical_to_logical(const Rect& physical, int scale) {
   scale = std::max(1, scale);
   // Round the edges, not the size, so neighbouring rectangles stay edge to edge.
@@ -52,6 +66,11 @@ Result<MonitorArea> monitor_of_window(GtkWindow* window) {
   if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return fail("There is no monitor.");
   return area_of(monitor);
+}
+
+GdkMonitor* gdk_monitor_for_area(const Rect& physical) {
+  auto index = monitor_for_area(current_monitors(), physical);
+  return index ? gdk_display_get_monitor(gdk_display_get_default(), int(*index)) : nullptr;
 }
 
 GdkRectangle to_logical(const Rect& physical) {

@@ -20,6 +20,10 @@ struct MonitorArea {
 // The pure part, kept apart so it can be checked without a display.
 // Index of the monitor whose physical rectangle holds the point, else nothing.
 std::optional<std::size_t> monitor_at_physical(const std::vector<MonitorArea>& monitors, double x, double y);
+// Index of the monitor a physical monitor area belongs to: the monitor whose scaled geometry
+// holds the area's centre, else the one whose logical geometry holds it at the largest scale
+// (Wayland compositors lay mixed-scale outputs out that way), else nothing.
+std::optional<std::size_t> monitor_for_area(const std::vector<MonitorArea>& monitors, const Rect& physical);
 // A physical rectangle in logical pixels of a monitor with this scale.
 GdkRectangle physical_to_logical(const Rect& physical, int scale);
 
@@ -27,6 +31,8 @@ GdkRectangle physical_to_logical(const Rect& physical, int scale);
 std::vector<MonitorArea> current_monitors();
 // The monitor a window is on (the primary or first one while it has never been shown).
 Result<MonitorArea> monitor_of_window(GtkWindow* window);
+// The GDK monitor a physical monitor area belongs to (monitor_for_area), else nothing.
+GdkMonitor* gdk_monitor_for_area(const Rect& physical);
 // A physical rectangle in GDK's logical pixels, by the scale of the monitor under its centre.
 GdkRectangle to_logical(const Rect& physical);
 

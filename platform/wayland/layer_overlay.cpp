@@ -30,7 +30,13 @@ Result<void> make_layer_overlay(GtkWindow* window, const std::string& output_nam
       monitor = gdk_display_get_monitor(display, i);
   }
   if (!monitor) return fail("GTK does not know output " + output_name + " yet.");
+  return make_layer_overlay(window, monitor);
+}
 
+Result<void> make_layer_overlay(GtkWindow* window, GdkMonitor* monitor) {
+  if (!gtk_layer_is_supported()) return fail("The compositor offers no layer surfaces for the editor.");
+  if (gtk_widget_get_realized(GTK_WIDGET(window)))
+    return fail("The editor window was shown before it became an overlay.");
   gtk_layer_init_for_window(window);
   gtk_layer_set_namespace(window, "kelvo-editor");
   gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);

@@ -7,6 +7,7 @@
 #include "base/result.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkMonitor GdkMonitor;
 
 namespace kelvo {
 
@@ -16,5 +17,7 @@ bool layer_overlay_supported();
 // Makes `window`, not yet shown, an overlay on the output named `output_name` ("HEADLESS-2",
 // "DP-1"): anchored on all edges, ignoring other surfaces' exclusive zones, keyboard exclusive.
 Result<void> make_layer_overlay(GtkWindow* window, const std::string& output_name);
+// The same on a monitor GDK knows.
+Result<void> make_layer_overlay(GtkWindow* window, GdkMonitor* monitor);
 
 }  // namespace kelvo

@@ -14,7 +14,13 @@ namespace {
 const wl_output_listener kOutputListener = {
     .geometry = [](void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                    int32_t transform) { static_cast<WaylandOutput*>(data)->transform = transform; },
-    .mode = [](void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {},
+    .mode =
+        [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+          if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+          auto* o = static_cast<WaylandOutput*>(data);
+          o->mode_width = width;
+          o->mode_height = height;
+        },
     .done = [](void*, wl_output*) {},
     .scale = [](void* data, wl_output*, int32_t factor) { static_cast<WaylandOutput*>(data)->scale = factor; },
     .name = [](void* data, wl_output*, const char* name) { static_cast<WaylandOutput*>(data)->wl_name = name; },
@@ -118,8 +124,13 @@ Result<std::vector<OutputPlace>> wayland_output_places(const char* display, std:
   listening.list.ask_layout();
   if (auto done = (*connection)->roundtrip(limit); !done) return fail(done.error());
   std::vector<OutputPlace> places;
-  for (const auto& o : listening.list.outputs())
-    if (!o->removed) places.push_back({o->name(), o->logical_x, o->logical_y, o->logical_width, o->logical_height});
+  for (const auto& o : listening.list.outputs()) {
+    if (o->removed) continue;
+    // Odd transforms turn the output a quarter: its picture is the mode turned.
+    bool turned = o->transform % 2 == 1;
+    places.push_back({o->name(), o->logical_x, o->logical_y, o->logical_width, o->logical_height,
+                      turned ? o->mode_height : o->mode_width, turned ? o->mode_width : o->mode_height, o->scale});
+  }
   return places;
 }
 

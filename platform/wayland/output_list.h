@@ -25,6 +25,7 @@ struct WaylandOutput {
   int32_t transform = 0;
   int32_t scale = 1;
   int32_t logical_x = 0, logical_y = 0, logical_width = 0, logical_height = 0;
+  int32_t mode_width = 0, mode_height = 0;  // the current mode, before the transform
   bool removed = false;  // the compositor took it away; see OutputList::forget_removed
 
   ~WaylandOutput();
@@ -57,10 +58,13 @@ class OutputList {
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
 };
 
-// Name and logical place of every output, on a short-lived connection of its own.
+// Name and logical place of every output, on a short-lived connection of its own, with the
+// size of its picture in physical pixels (its current mode, turned as the output is).
 struct OutputPlace {
   std::string name;
   int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t physical_width = 0, physical_height = 0;
+  int32_t scale = 1;  // wl_output's integer scale
 };
 Result<std::vector<OutputPlace>> wayland_output_places(const char* display = nullptr,
                                                        std::chrono::milliseconds limit = std::chrono::milliseconds(2000));

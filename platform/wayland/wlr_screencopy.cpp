@@ -129,6 +129,12 @@ Result<WlrScreencopy::Session*> WlrScreencopy::session() {
   return session_.get();
 }
 
+Result<void> WlrScreencopy::connect() {
+  std::lock_guard lock(mutex_);
+  if (auto s = session(); !s) return fail(s.error());
+  return {};
+}
+
 Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer) {
   std::lock_guard lock(mutex_);
   auto s = session();

@@ -24,6 +24,10 @@ class WlrScreencopy {
   WlrScreencopy(const WlrScreencopy&) = delete;
   WlrScreencopy& operator=(const WlrScreencopy&) = delete;
 
+  // Connects (once; the connection is kept) and checks the compositor offers what a capture
+  // needs. The error text says what is missing.
+  Result<void> connect();
+
   // Every output's picture (straight RGBA, rows from the top, alpha 255, the output's
   // rotation undone), placed in physical pixels, left to right then top to bottom; with the
   // pointer painted in when `with_pointer`. The error text says what is missing or failed.

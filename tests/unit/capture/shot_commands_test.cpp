@@ -170,6 +170,16 @@ TEST_F(ShotCommandsTest, FocusNeedsThePointerInsideTheRectangle) {
   }
 }
 
+TEST_F(ShotCommandsTest, WithoutAPointerTheKeyboardGoesToTheMonitorTheDesktopSaysTheUserIsOn) {
+  f.platform.display.pointer_at = std::nullopt;
+  f.platform.display.current = MonitorInfo{{4, -1, 3, 3}, 1, "right"};
+  start_capture(f.app, 0);
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-0"));
+  ASSERT_TRUE(overlay_ready(f.app, "overlay-1"));
+  EXPECT_EQ(windows().window("overlay-0").focus_count, 0);
+  EXPECT_EQ(windows().window("overlay-1").focus_count, 1);
+}
+
 TEST_F(ShotCommandsTest, OverlayReadyWithoutPictureLeavesTheWindowHidden) {
   start_capture(f.app, 0);
   windows().windows["overlay-2"];

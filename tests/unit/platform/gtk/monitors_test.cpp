@@ -21,6 +21,16 @@ TEST(Monitors, PhysicalPointsFindTheirMonitorByScaledGeometry) {
   EXPECT_EQ(monitor_at_physical({}, 0, 0), std::nullopt);
 }
 
+TEST(Monitors, MonitorAreasFindTheirMonitorAlsoWhenScalesAreMixed) {
+  // Scale 2 on the left (1920×1080 logical, 3840×2160 physical) and scale 1 to its right at
+  // logical 1920: a Wayland compositor places the right one at physical 3840, beyond where
+  // its own scale would put it.
+  std::vector<MonitorArea> monitors{area(0, 0, 1920, 1080, 2), area(1920, 0, 1920, 1080, 1)};
+  EXPECT_EQ(monitor_for_area(monitors, {0, 0, 3840, 2160}), 0u);
+  EXPECT_EQ(monitor_for_area(monitors, {3840, 0, 1920, 1080}), 1u);
+  EXPECT_EQ(monitor_for_area(monitors, {7680, 0, 1920, 1080}), std::nullopt);
+}
+
 TEST(Monitors, PhysicalRectanglesBecomeLogicalByTheScale) {
   struct Case {
     Rect physical;
