@@ -7,12 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/capture_roads.h"
 #include "platform/portal/portal_bus.h"
-#include "platform/services.h"
 
 namespace kelvo {
 
-class KwinScreenshot : public ScreenCapture {
+class KwinScreenshot : public CaptureRoad {
  public:
   // `display` gives the monitors with their output names and must outlive this.
   // `include_pointer`, when set and true at a capture, has KWin paint the pointer in.
@@ -20,8 +20,9 @@ class KwinScreenshot : public ScreenCapture {
   explicit KwinScreenshot(Display& display, std::function<bool()> include_pointer = {},
                           std::chrono::milliseconds limit = std::chrono::seconds(5), std::string bus_address = {});
 
+  std::string name() const override { return "KWin screenshot service"; }
   // Whether KWin runs and offers its screenshot service; fails with what is missing.
-  Result<void> open();
+  Result<void> open() override;
 
   // Asked before each capture: whether KWin paints the pointer in.
   void set_pointer_wanted(std::function<bool()> wanted);

@@ -7,12 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/capture_roads.h"
 #include "platform/portal/portal_bus.h"
-#include "platform/services.h"
 
 namespace kelvo {
 
-class PortalScreenshot : public ScreenCapture {
+class PortalScreenshot : public CaptureRoad {
  public:
   // `display` says where the monitors are (physical pixels) and must outlive this.
   // `answer_limit`: how long the desktop may take to answer. `bus_address`: empty for the
@@ -20,8 +20,9 @@ class PortalScreenshot : public ScreenCapture {
   explicit PortalScreenshot(Display& display, std::chrono::milliseconds answer_limit = std::chrono::seconds(10),
                             std::string bus_address = {});
 
+  std::string name() const override { return "desktop portal screenshot"; }
   // Whether the desktop offers the portal's Screenshot; fails with what is missing.
-  Result<void> open();
+  Result<void> open() override;
 
   // Blocks up to the answer limit; calls are serialised.
   Result<std::vector<MonitorPicture>> capture_all() override;
