@@ -2,7 +2,7 @@
 # Fails when a file of the core includes a desktop library's header or a back-end's file, or
 # when a file under platform/ includes app/ (the fakes in platform/fake may: they build an App).
 set(desktop_headers "#include[ \t]*<(gtk|gdk|glib|gio|webkit|jsc|xcb|X11|libdbusmenu|wayland|gtk-layer-shell)[-/.a-z0-9_]*")
-set(backend_files "#include[ \t]*\"(platform/(gtk|x11|xdg|wayland|webext)/|app/start/)")
+set(backend_files "#include[ \t]*\"(platform/(gtk|x11|xdg|wayland|webext|portal|kde|gnome)/|app/start/)")
 
 file(GLOB_RECURSE core_files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/base/*.h ${SOURCE_DIR}/base/*.cpp ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp

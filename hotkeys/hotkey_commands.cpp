@@ -1,6 +1,10 @@
-// The page command that pauses the global shortcuts while a new one is being recorded.
+// The page commands that pause the global shortcuts while a new one is being recorded, that
+// hand them to a desktop which keeps shortcuts in its own settings, and that have the desktop
+// ask the user whether Kelvo may take screenshots, where it asks.
 #include "app/command_table.h"
 #include "hotkeys/apply_hotkeys.h"
+#include "settings/current_settings.h"
+#include "settings/state_report.h"
 
 namespace kelvo {
 
@@ -8,6 +12,23 @@ void add_hotkey_commands(CommandTable& table) {
   table.add({.name = "pause_hotkeys", .args = {{"on", ArgKind::boolean}}, .run = [](Request& r) -> CommandReply {
                pause_hotkeys(r.app, r.flag("on"));
                return nlohmann::json(nullptr);
+             }});
+  // Writes the switched-on shortcuts into the desktop's settings and answers the new report.
+  table.add({.name = "set_up_desktop_shortcuts", .run = [](Request& r) -> CommandReply {
+               if (auto written = r.app.services.hotkeys->write_to_desktop(); !written)
+                 return error_reply(written.error());
+               apply_hotkeys(r.app, current_settings(r.app.shared));
+               auto report = state_report(r.app);
+               if (!report) return error_reply(report.error());
+               return nlohmann::json(*report);
+             }});
+  // Blocks while the desktop's question is open: answers whether the user allowed it.
+  table.add({.name = "allow_screenshots", .runs_on = RunsOn::background, .run = [](Request& r) -> CommandReply {
+               ScreenshotPermission* permission = r.app.services.screenshot_permission;
+               if (!permission) return nlohmann::json(true);
+               auto allowed = permission->ask();
+               if (!allowed) return error_reply(allowed.error());
+               return nlohmann::json(*allowed);
              }});
 }
 

@@ -72,6 +72,16 @@ struct Shortcut {
 // by action.
 enum class ShortcutAction : uint8_t { Shot, Full };
 
+// Where the desktop keeps Kelvo's shortcuts when Kelvo cannot bind keys itself, for Options.
+struct DesktopShortcutSetup {
+  // "": Kelvo binds them (key grab, shortcut portal). "gnome": the desktop's keyboard settings,
+  // which Kelvo writes once the user agrees. "sway", "hyprland": lines the user pastes into
+  // the compositor's configuration.
+  std::string desktop;
+  bool written = false;            // "gnome": Kelvo's entries are in the desktop's settings
+  std::vector<std::string> lines;  // "sway", "hyprland": one per bound shortcut
+};
+
 class HotkeyService {
  public:
   virtual ~HotkeyService() = default;
@@ -85,6 +95,11 @@ class HotkeyService {
   // Ends the service's thread: once this returns no handler call runs or starts, whatever
   // the handler reaches may go. Later calls do nothing.
   virtual void stop() = 0;
+  // Where the desktop keeps the shortcuts; the default: Kelvo binds them itself.
+  virtual DesktopShortcutSetup desktop_setup() { return {}; }
+  // Lets Kelvo write the bound shortcuts into the desktop's own settings, now and from now
+  // on (the user asked for it). Nothing to do where Kelvo binds them itself.
+  virtual Result<void> write_to_desktop() { return {}; }
 };
 
 // Every monitor's picture at once, each with its place, scale and name. Nothing is kept
@@ -94,6 +109,18 @@ class ScreenCapture {
   virtual ~ScreenCapture() = default;
   // In the display server's monitor order; pixels as in ScreenPicture (alpha not yet fixed).
   virtual Result<std::vector<MonitorPicture>> capture_all() = 0;
+};
+
+// A desktop that lets programs take screenshots only once the user allowed it (GNOME asks
+// the first time one is taken, and remembers the answer).
+class ScreenshotPermission {
+ public:
+  enum class State { Granted, Refused, NotAsked };
+  virtual ~ScreenshotPermission() = default;
+  virtual Result<State> state() = 0;
+  // Has the desktop ask the user (an earlier refusal is forgotten first, as the user asked
+  // again); blocks until the user answers. True when allowed.
+  virtual Result<bool> ask() = 0;
 };
 
 // One monitor as the display describes it.
@@ -176,6 +203,7 @@ struct Services {
   WindowList* window_list = nullptr;      // nothing: windows cannot be picked
   Display* display = nullptr;
   PinBoard* pins = nullptr;               // nothing: pictures cannot be pinned
+  ScreenshotPermission* screenshot_permission = nullptr;  // none: nothing to allow here
 };
 
 }  // namespace kelvo

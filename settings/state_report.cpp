@@ -14,6 +14,23 @@ nlohmann::ordered_json settings_json(const Settings& s) {
   };
 }
 
+namespace {
+
+// "granted", "refused" or "unasked"; empty where the desktop asks nothing or cannot say.
+std::string screenshot_permission(App& app) {
+  if (!app.services.screenshot_permission) return "";
+  auto state = app.services.screenshot_permission->state();
+  if (!state) return "";
+  switch (*state) {
+    case ScreenshotPermission::State::Granted: return "granted";
+    case ScreenshotPermission::State::Refused: return "refused";
+    case ScreenshotPermission::State::NotAsked: return "unasked";
+  }
+  return "";
+}
+
+}  // namespace
+
 Result<nlohmann::ordered_json> state_report(App& app) {
   Settings settings = current_settings(app.shared);
   // OK means switched off, or registered by the last apply; a pause does not change it.
@@ -33,6 +50,9 @@ Result<nlohmann::ordered_json> state_report(App& app) {
   report["version"] = kProgramVersion;
   report["folder"] = *folder;
   report["desktop"] = app.desktop;
+  const DesktopShortcutSetup setup = app.services.hotkeys->desktop_setup();
+  report["desktopShortcuts"] = {{"desktop", setup.desktop}, {"written", setup.written}, {"lines", setup.lines}};
+  report["screenshotPermission"] = screenshot_permission(app);
   return report;
 }
 

@@ -12,7 +12,9 @@ inline constexpr const char* kProgramVersion = KELVO_VERSION;
 // The settings record as JSON, fields in the file's order.
 nlohmann::ordered_json settings_json(const Settings& settings);
 
-// The report, in this order: settings, autostart, shotOk, fullOk, version, folder, desktop. Fails
+// The report, in this order: settings, autostart, shotOk, fullOk, version, folder, desktop,
+// desktopShortcuts (where the desktop keeps the shortcuts when Kelvo cannot bind them),
+// screenshotPermission (whether the desktop lets Kelvo take screenshots, where it asks). Fails
 // with the poisoned-lock text when the shortcut record is damaged, or with the save folder's
 // error when that cannot be resolved.
 Result<nlohmann::ordered_json> state_report(App& app);

@@ -12,8 +12,18 @@
 #include "platform/x11/x11_screen_capture.h"
 #include "platform/x11/x11_window_list.h"
 #ifdef KELVO_WAYLAND_BACKEND
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/capture_roads.h"
+#include "platform/config_line_hotkeys.h"
 #include "platform/desktop_shortcuts.h"
+#include "platform/gnome/gnome_hotkeys.h"
+#include "platform/kde/kwin_screenshot.h"
+#include "platform/portal/portal_global_shortcuts.h"
+#include "platform/portal/portal_screenshot.h"
+#include "platform/portal/portal_screenshot_permission.h"
+#include "platform/xdg/current_desktop.h"
 #include "platform/gtk/pointer_monitor.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wlr_capture_road.h"
@@ -41,23 +51,61 @@ Result<Backends> open_x11() {
 }
 
 #ifdef KELVO_WAYLAND_BACKEND
+// The running program's absolute path, for the commands a desktop runs on a key.
+std::string own_program() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("kelvo") : self.string();
+}
+
+// Shortcuts: the desktop's shortcut portal where it has one (KDE, GNOME 48); else GNOME's own
+// keyboard settings, sway's or Hyprland's configuration lines; else the desktop's own
+// settings, which Kelvo cannot reach.
+std::unique_ptr<HotkeyService> wayland_hotkeys(const std::string& desktop) {
+  if (PortalGlobalShortcuts::available()) return std::make_unique<PortalGlobalShortcuts>();
+  if (desktop == "gnome" && GnomeCustomKeybindings::available())
+    return std::make_unique<GnomeKeybindingHotkeys>(own_program(), std::make_unique<GnomeCustomKeybindings>());
+  if (std::getenv("SWAYSOCK"))
+    return std::make_unique<ConfigLineHotkeys>(ConfigLineHotkeys::Syntax::Sway, own_program());
+  if (std::getenv("HYPRLAND_INSTANCE_SIGNATURE"))
+    return std::make_unique<ConfigLineHotkeys>(ConfigLineHotkeys::Syntax::Hyprland, own_program());
+  return std::make_unique<DesktopShortcuts>();
+}
+
 Result<Backends> open_wayland() {
   Backends b;
   b.session = "wayland";
-  // The roads to try, fastest first. Each is asked whether the desktop offers it at the first
-  // capture; the first that does is kept.
-  std::vector<std::unique_ptr<CaptureRoad>> roads;
-  auto wlr = std::make_unique<WlrCaptureRoad>();
-  WlrCaptureRoad* wlr_road = wlr.get();
-  roads.push_back(std::move(wlr));
-  b.screens = std::make_unique<CaptureRoads>(std::move(roads), _("This desktop offers no screen copy to programs."));
-  b.paint_pointer_when = [wlr_road](std::function<bool()> wanted) { wlr_road->set_pointer_wanted(std::move(wanted)); };
+  const std::string desktop = desktop_family(std::getenv("XDG_CURRENT_DESKTOP"));
 
   auto display = std::make_unique<WaylandDisplay>();
   gtk::watch_pointer_monitor();
   display->set_pointer_seen([] { return gtk::last_pointer_monitor(); });
+
+  // The roads to try, fastest first. Each is asked whether the desktop offers it at the first
+  // capture; the first that does is kept. KWin's own service on KDE (about 95 ms a monitor),
+  // the wlroots protocol, then the portal (GNOME and the rest; 250-450 ms).
+  std::vector<std::unique_ptr<CaptureRoad>> roads;
+  KwinScreenshot* kwin_road = nullptr;
+  if (desktop == "kde") {
+    auto kwin = std::make_unique<KwinScreenshot>(*display);
+    kwin_road = kwin.get();
+    roads.push_back(std::move(kwin));
+  }
+  auto wlr = std::make_unique<WlrCaptureRoad>();
+  WlrCaptureRoad* wlr_road = wlr.get();
+  roads.push_back(std::move(wlr));
+  roads.push_back(std::make_unique<PortalScreenshot>(*display));
+  b.screens = std::make_unique<CaptureRoads>(std::move(roads), _("This desktop offers no screen copy to programs."));
+  b.paint_pointer_when = [wlr_road, kwin_road](std::function<bool()> wanted) {
+    if (kwin_road) kwin_road->set_pointer_wanted(wanted);
+    wlr_road->set_pointer_wanted(std::move(wanted));
+  };
   b.display = std::move(display);
-  b.hotkeys = std::make_unique<DesktopShortcuts>();
+  b.hotkeys = wayland_hotkeys(desktop);
+  // GNOME asks the user once whether a program may take screenshots: by the id it knows an
+  // unpackaged program by (none) or by Kelvo's application id.
+  if (desktop == "gnome")
+    b.screenshot_permission = std::make_unique<PortalScreenshotPermission>(std::vector<std::string>{"", "com.maelwick.kelvo"});
   // No window list: Wayland does not show programs each other's windows.
 #ifdef KELVO_LAYER_OVERLAY
   if (layer_overlay_supported()) b.editor_placement = std::make_unique<LayerEditorPlacement>();

@@ -20,6 +20,8 @@ struct Backends {
   std::unique_ptr<Display> display;
   std::unique_ptr<WindowList> window_list;                 // none: windows cannot be picked
   std::unique_ptr<gtk::EditorPlacement> editor_placement;  // none: the window shell places editors
+  // Where the desktop asks the user before Kelvo may take screenshots (GNOME); none elsewhere.
+  std::unique_ptr<ScreenshotPermission> screenshot_permission;
 
   // Hands capture roads that paint the pointer themselves the question they ask before each
   // capture (whether the user wants it). Call once, before the first capture.

@@ -1,11 +1,11 @@
 // The app window: the start page and the Options view. Every change is saved at once and the
 // page then shows what the native side reports back.
 import { invoke, listen } from '../shared/bridge.js';
-import { translatePage } from '../shared/i18n.js';
+import { t, translatePage } from '../shared/i18n.js';
 import { recordShortcuts } from './hotkey-field.js';
 import { paint } from './paint.js';
-import { clearStatus, showFailure } from './status.js';
-import { onReport, refresh, save, setAutostart } from './store.js';
+import { clearStatus, showFailure, showStatus } from './status.js';
+import { allowScreenshots, onReport, refresh, save, setAutostart, setUpDesktopShortcuts } from './store.js';
 
 translatePage();
 
@@ -79,6 +79,28 @@ $('change-folder').addEventListener('click', async () => {
 $('open-folder').addEventListener('click', () => failuresToStatus(invoke('open_folder')));
 
 for (const field of document.querySelectorAll('input.shortcut')) recordShortcuts(field);
+
+$('gnome-setup').addEventListener('click', () => setUpDesktopShortcuts());
+$('allow-screenshots').addEventListener('click', () => allowScreenshots());
+$('copy-lines').addEventListener('click', async () => {
+  const text = $('config-lines').textContent;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    // Pages served from the program's own scheme may have no clipboard interface: copy a selection.
+    const range = document.createRange();
+    range.selectNodeContents($('config-lines'));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const copied = document.execCommand('copy');
+    getSelection().removeAllRanges();
+    if (!copied) {
+      showFailure(t('Could not copy. Select the lines and copy them yourself.'));
+      return;
+    }
+  }
+  showStatus(t('Copied.'));
+});
 
 listen('view', (name) => {
   showView(name);

@@ -22,10 +22,72 @@ const PRINT_HINTS = {
 };
 export const printHint = (desktop) => PRINT_HINTS[Object.hasOwn(PRINT_HINTS, desktop) ? desktop : 'other']();
 
+// Where the desktop runs the shortcuts instead of Kelvo: "gnome" (Kelvo writes them into its
+// keyboard settings once the user asks), "sway" and "hyprland" (lines for the configuration).
+const desktopKeys = (report) => report.desktopShortcuts ?? { desktop: '', written: false, lines: [] };
+const DESKTOP_NAMES = { gnome: 'GNOME', sway: 'Sway', hyprland: 'Hyprland' };
+
+// True when the keys do nothing until the user sets them up in the desktop.
+function keysWaitForDesktop(report) {
+  const { desktop, written } = desktopKeys(report);
+  return desktop !== '' && !(desktop === 'gnome' && written);
+}
+
+// The start page's line about a desktop that owns the shortcuts.
+export function desktopLineText(report) {
+  const { desktop, written } = desktopKeys(report);
+  if (desktop === '' || (desktop === 'gnome' && written)) return '';
+  if (desktop === 'gnome') return t('Your desktop owns the shortcuts here. Set them up in Options, Hotkeys.');
+  return t('Your desktop owns the shortcuts here. Options, Hotkeys shows the lines for its configuration.');
+}
+
+function paintDesktopKeys(report) {
+  const { desktop, written, lines } = desktopKeys(report);
+  const box = document.getElementById('desktop-keys');
+  box.hidden = desktop === '';
+  if (box.hidden) return;
+  const name = DESKTOP_NAMES[desktop] ?? desktop;
+  let text;
+  if (desktop === 'gnome') {
+    text = written
+      ? t('Kelvo\'s shortcuts are in GNOME\'s keyboard settings. Changes here update them there.')
+      : t('GNOME runs the shortcuts here. Kelvo can add its shortcuts to GNOME\'s keyboard settings for you.');
+  } else {
+    text = lines.length
+      ? t('{desktop} runs the shortcuts here. Add these lines to its configuration file, then reload it:', { desktop: name })
+      : t('{desktop} runs the shortcuts here. Switch a shortcut on to get the line for its configuration file.', { desktop: name });
+  }
+  document.getElementById('desktop-keys-text').textContent = text;
+  document.getElementById('gnome-setup').hidden = !(desktop === 'gnome' && !written);
+  const pre = document.getElementById('config-lines');
+  pre.textContent = lines.join('\n');
+  pre.hidden = desktop === 'gnome' || lines.length === 0;
+  document.getElementById('copy-lines').hidden = pre.hidden;
+}
+
+function paintDesktopLine(report) {
+  const line = document.getElementById('desktop-line');
+  line.textContent = desktopLineText(report);
+  line.hidden = line.textContent === '';
+}
+
+// Where the desktop asks whether Kelvo may take screenshots: the step in General while it is
+// not allowed, and a line on the start page.
+function paintPermission(report) {
+  const state = report.screenshotPermission ?? '';
+  const missing = state === 'unasked' || state === 'refused';
+  document.getElementById('permission').hidden = !missing;
+  document.getElementById('permission-line').hidden = !missing;
+  if (!missing) return;
+  document.getElementById('permission-text').textContent = state === 'unasked'
+    ? t('Your desktop asks once whether Kelvo may take screenshots. Answer it now, while this window is in front.')
+    : t('Your desktop does not let Kelvo take screenshots. Click the button to be asked again.');
+}
+
 function paintKeysLine(report) {
   const line = document.getElementById('keys-line');
   const { shotEnabled, shotKey } = report.settings;
-  if (shotEnabled && report.shotOk) {
+  if (shotEnabled && report.shotOk && !keysWaitForDesktop(report)) {
     const cap = document.createElement('span');
     cap.className = 'keycap';
     cap.textContent = shotKey;
@@ -66,4 +128,7 @@ export function paint(report) {
   document.getElementById('print-hint').textContent = printHint(report.desktop);
   paintKeysLine(report);
   paintWarning(report);
+  paintDesktopKeys(report);
+  paintDesktopLine(report);
+  paintPermission(report);
 }

@@ -70,3 +70,29 @@ export function setAutostart(on) {
 export function pauseHotkeys(on) {
   return inTurn(() => invoke('pause_hotkeys', { on }).catch(showFailure));
 }
+
+// Has the native side write the shortcuts into the desktop's own settings; paints what it reports.
+export function setUpDesktopShortcuts() {
+  return inTurn(async () => {
+    try {
+      report = await invoke('set_up_desktop_shortcuts');
+      showStatus(t('Saved.'));
+    } catch (e) {
+      showFailure(e);
+    }
+    painter(report);
+  });
+}
+
+// Has the desktop ask the user whether Kelvo may take screenshots, then shows the answer.
+export function allowScreenshots() {
+  return inTurn(async () => {
+    try {
+      const allowed = await invoke('allow_screenshots');
+      if (allowed) showStatus(t('Screenshots are allowed.'));
+      else showFailure(t('Your desktop did not allow screenshots.'));
+    } catch (e) {
+      showFailure(e);
+    }
+  }).then(refresh);
+}

@@ -26,6 +26,7 @@ struct FakePlatform {
   FakeCountdownDisplay countdown;
   FakeTray tray;
   FakePinBoard pins;
+  FakeScreenshotPermission screenshot_permission;  // not wired: set services.screenshot_permission to use it
 
   Services services() {
     Services s{&windows, &notifier, &opener,  &dialogs, &clipboard, &autostart, &hotkeys,

@@ -131,8 +131,19 @@ class FakeHotkeyService : public HotkeyService {
   std::vector<Shortcut> held_by_others;  // binding one of these fails
   std::atomic<uint64_t> thread_presses{0};  // presses keep_pressing() delivered
   std::atomic<bool> stopped{false};
+  // A desktop that keeps shortcuts in its own settings: what desktop_setup() says, and
+  // write_to_desktop() marks them written (or fails with write_error).
+  DesktopShortcutSetup setup;
+  std::optional<std::string> write_error;
 
   ~FakeHotkeyService() override { stop(); }
+
+  DesktopShortcutSetup desktop_setup() override { return setup; }
+  Result<void> write_to_desktop() override {
+    if (write_error) return fail(*write_error);
+    setup.written = true;
+    return {};
+  }
 
   void set_handler(Handler h) override {
     std::lock_guard lock(mutex_);
@@ -224,6 +235,22 @@ class FakeScreenCapture : public ScreenCapture {
 // The monitors are those the capture fake shows, unless a test lists others; the monitor the
 // user is on is the first one under the pointer, else the first one, as on X11, unless a test
 // names it (as a desktop that knows it without the pointer would).
+class FakeScreenshotPermission : public ScreenshotPermission {
+ public:
+  State now = State::NotAsked;
+  bool user_allows = true;             // what the user answers when asked
+  std::optional<std::string> ask_error;
+  std::atomic<int> asks{0};
+
+  Result<State> state() override { return now; }
+  Result<bool> ask() override {
+    ++asks;
+    if (ask_error) return fail(*ask_error);
+    now = user_allows ? State::Granted : State::Refused;
+    return user_allows;
+  }
+};
+
 class FakeDisplay : public Display {
  public:
   explicit FakeDisplay(FakeScreenCapture* screens = nullptr) : screens_(screens) {}

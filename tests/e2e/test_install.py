@@ -25,6 +25,8 @@ class InstallTest(unittest.TestCase):
             # The entry names the program where this install put it, whatever prefix the
             # build was configured with.
             self.assertIn(f"Exec={binary}\n", entry)
+            # KWin hands its screenshots only to a program whose entry grants them.
+            self.assertIn("X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n", entry)
             metainfo = os.path.join(prefix, "share", "metainfo", "com.maelwick.kelvo.metainfo.xml")
             result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

@@ -399,6 +399,117 @@ test('the Print Screen line names what holds the key on the reported desktop', a
   await close(page);
 });
 
+test('a desktop that owns the shortcuts: the start page says so and Hotkeys offers its set-up', async () => {
+  const sway = ['bindsym Alt+Shift+x exec /usr/bin/kelvo shot', 'bindsym Shift+Print exec /usr/bin/kelvo full'];
+  const owns = 'Your desktop owns the shortcuts here. Set them up in Options, Hotkeys.';
+  const cases = [
+    // name, desktopShortcuts, start page line, keys line, Hotkeys text, set-up button, lines
+    ['Kelvo binds them', { desktop: '', written: false, lines: [] }, '', 'or press Alt+Shift+X', null, false, ''],
+    ['GNOME before set-up', { desktop: 'gnome', written: false, lines: [] }, owns, '',
+      "GNOME runs the shortcuts here. Kelvo can add its shortcuts to GNOME's keyboard settings for you.", true, ''],
+    ['GNOME set up', { desktop: 'gnome', written: true, lines: [] }, '', 'or press Alt+Shift+X',
+      "Kelvo's shortcuts are in GNOME's keyboard settings. Changes here update them there.", false, ''],
+    ['sway', { desktop: 'sway', written: false, lines: sway },
+      'Your desktop owns the shortcuts here. Options, Hotkeys shows the lines for its configuration.', '',
+      'Sway runs the shortcuts here. Add these lines to its configuration file, then reload it:', false, sway.join('\n')],
+    ['Hyprland, both off', { desktop: 'hyprland', written: false, lines: [] },
+      'Your desktop owns the shortcuts here. Options, Hotkeys shows the lines for its configuration.', '',
+      'Hyprland runs the shortcuts here. Switch a shortcut on to get the line for its configuration file.', false, ''],
+  ];
+  const page = await open();
+  for (const [name, desktopShortcuts, line, keys, text, setup, lines] of cases) {
+    await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'home'); }, report({ desktopShortcuts }));
+    await settle(page);
+    const home = await page.evaluate(() => ({
+      line: document.getElementById('desktop-line').checkVisibility() ? document.getElementById('desktop-line').textContent : '',
+      keys: document.getElementById('keys-line').hidden ? '' : document.getElementById('keys-line').textContent,
+    }));
+    assert.deepEqual(home, { line, keys }, name);
+    await options(page, 'Hotkeys');
+    const hotkeys = await page.evaluate(() => {
+      const shown = (id) => document.getElementById(id).checkVisibility();
+      return {
+        text: shown('desktop-keys') ? document.getElementById('desktop-keys-text').textContent : null,
+        setup: shown('gnome-setup'),
+        lines: shown('config-lines') ? document.getElementById('config-lines').textContent : '',
+        copy: shown('copy-lines'),
+      };
+    });
+    assert.deepEqual(hotkeys, { text, setup, lines, copy: lines !== '' }, name);
+    await page.click('#back');
+  }
+  await close(page);
+});
+
+test('"Set up in GNOME" asks the native side once and shows the answer; Copy copies the lines', async () => {
+  const before = report({ desktopShortcuts: { desktop: 'gnome', written: false, lines: [] } });
+  const page = await open(before, {
+    set_up_desktop_shortcuts: report({ desktopShortcuts: { desktop: 'gnome', written: true, lines: [] } }),
+  });
+  await options(page, 'Hotkeys');
+  await page.getByRole('button', { name: 'Set up in GNOME' }).click();
+  await settle(page);
+  assert.deepEqual(await callsOf(page, 'set_up_desktop_shortcuts'), [{}]);
+  assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
+  assert.equal(await page.isVisible('#gnome-setup'), false);
+  assert.deepEqual(await callsOf(page, 'save_settings'), []);
+
+  // A refusal keeps the button and shows the native text.
+  await page.evaluate((s) => {
+    window.__answers.get_state = s;
+    window.__answers.set_up_desktop_shortcuts = () => Promise.reject("GNOME's keyboard settings could not be changed.");
+    window.__fire('view', 'options');
+  }, before);
+  await settle(page);
+  await page.click('#gnome-setup');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: "GNOME's keyboard settings could not be changed.", failure: true });
+  assert.equal(await page.isVisible('#gnome-setup'), true);
+
+  const lines = ['bind = ALT SHIFT, x, exec, /usr/bin/kelvo shot'];
+  await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'options'); },
+    report({ desktopShortcuts: { desktop: 'hyprland', written: false, lines } }));
+  await settle(page);
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+  await page.click('#copy-lines');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Copied.', failure: false });
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), lines[0]);
+  await close(page);
+});
+
+test('a desktop that asks before screenshots: the start page line and the step in General', async () => {
+  const page = await open(report({ screenshotPermission: 'unasked' }));
+  await settle(page);
+  assert.equal(await page.isVisible('#permission-line'), true);
+  assert.equal(await page.textContent('#permission-line'), 'Kelvo may not take screenshots yet. Allow them in Options, General.');
+  await options(page, 'General');
+  assert.equal(await page.textContent('#permission-text'),
+    'Your desktop asks once whether Kelvo may take screenshots. Answer it now, while this window is in front.');
+
+  // The user refuses: the failure shows and the step stays, now offering to ask again.
+  await page.evaluate((refused) => {
+    window.__answers.allow_screenshots = () => { window.__answers.get_state = refused; return false; };
+  }, report({ screenshotPermission: 'refused' }));
+  await page.click('#allow-screenshots');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Your desktop did not allow screenshots.', failure: true });
+  assert.equal(await page.textContent('#permission-text'),
+    'Your desktop does not let Kelvo take screenshots. Click the button to be asked again.');
+
+  // Allowed: the step and the start page line go.
+  await page.evaluate((granted) => {
+    window.__answers.allow_screenshots = () => { window.__answers.get_state = granted; return true; };
+  }, report({ screenshotPermission: 'granted' }));
+  await page.click('#allow-screenshots');
+  await settle(page);
+  assert.deepEqual(await status(page), { text: 'Screenshots are allowed.', failure: false });
+  assert.equal(await page.isVisible('#permission'), false);
+  assert.equal(await page.evaluate(() => document.getElementById('permission-line').hidden), true);
+  assert.equal((await callsOf(page, 'allow_screenshots')).length, 2);
+  await close(page);
+});
+
 test('every control of each view has an English name in the accessibility tree and a focus ring', async () => {
   const page = await open(report({ settings: { format: 'jpg' } }));
   const recordHint = 'Click a field and press the new keys. Press Esc to cancel.';

@@ -24,6 +24,8 @@ const Expected kRows[] = {
     {"save_settings", main_thread, false, {{"new", ArgKind::settings}}},
     {"set_autostart", main_thread, false, {{"on", ArgKind::boolean}}},
     {"pause_hotkeys", main_thread, false, {{"on", ArgKind::boolean}}},
+    {"set_up_desktop_shortcuts", main_thread, false, {}},
+    {"allow_screenshots", background, false, {}},
     {"take_shot", main_thread, false, {}},
     {"show_about", main_thread, false, {}},
     {"open_link", main_thread, false, {{"which", ArgKind::text}}},
@@ -40,7 +42,7 @@ const Expected kRows[] = {
     {"save_shot", background, false, {}},
 };
 
-TEST(CommandRows, TheTableHoldsTheEighteenCommandsAsThePagesUseThem) {
+TEST(CommandRows, TheTableHoldsTheTwentyCommandsAsThePagesUseThem) {
   const CommandTable& table = command_table();
   std::vector<std::string> names = table.names();
   EXPECT_EQ(names.size(), std::size(kRows));

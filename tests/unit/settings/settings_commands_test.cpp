@@ -47,5 +47,51 @@ TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
   EXPECT_EQ(std::get<CommandError>(send(f.app, "set_autostart", {{"on", false}})).text, "no session");
 }
 
+TEST(SettingsCommands, SettingUpDesktopShortcutsWritesThemAndAnswersTheNewReport) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  f.platform.hotkeys.setup = {"gnome", false, {}};
+  f.platform.hotkeys.write_error = "GNOME's keyboard settings could not be changed.";
+  auto refused = send(f.app, "set_up_desktop_shortcuts", json::object());
+  ASSERT_TRUE(std::holds_alternative<CommandError>(refused));
+  EXPECT_EQ(std::get<CommandError>(refused).text, "GNOME's keyboard settings could not be changed.");
+
+  f.platform.hotkeys.write_error.reset();
+  auto answer = send(f.app, "set_up_desktop_shortcuts", json::object());
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(answer)) << std::get<CommandError>(answer).text;
+  const auto& report = std::get<nlohmann::ordered_json>(answer);
+  EXPECT_EQ(report["desktopShortcuts"]["desktop"], "gnome");
+  EXPECT_EQ(report["desktopShortcuts"]["written"], true);
+  // The shortcuts were bound again, so the service writes them where they now go.
+  EXPECT_EQ(f.platform.hotkeys.registered().size(), 2u);
+  EXPECT_EQ(report["shotOk"], true);
+}
+
+TEST(SettingsCommands, AllowingScreenshotsAsksTheDesktopAndTheReportFollows) {
+  FakeApp f;
+  f.platform.folders.pictures = "/home/u/Pictures";
+  // Where the desktop asks nothing, there is nothing to allow.
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(true));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"], "");
+
+  f.app.services.screenshot_permission = &f.platform.screenshot_permission;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "unasked");
+  f.platform.screenshot_permission.user_allows = false;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(false));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "refused");
+  f.platform.screenshot_permission.user_allows = true;
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "allow_screenshots", json::object())), json(true));
+  EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "get_state", json::object()))["screenshotPermission"],
+            "granted");
+  EXPECT_EQ(f.platform.screenshot_permission.asks, 2);
+
+  f.platform.screenshot_permission.ask_error = "The desktop did not answer in time.";
+  auto failed = send(f.app, "allow_screenshots", json::object());
+  ASSERT_TRUE(std::holds_alternative<CommandError>(failed));
+  EXPECT_EQ(std::get<CommandError>(failed).text, "The desktop did not answer in time.");
+}
+
 }  // namespace
 }  // namespace kelvo

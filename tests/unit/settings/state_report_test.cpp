@@ -21,7 +21,8 @@ TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
             R"({"settings":{"notifications":true,"keepSelection":false,"captureCursor":false,"folder":"",)"
             R"("shotEnabled":true,"shotKey":"Alt+Shift+X","fullEnabled":true,"fullKey":"Shift+PrintScreen",)"
             R"("format":"png","quality":90},"autostart":false,"shotOk":true,"fullOk":true,"version":"0.1.0",)"
-            R"("folder":"/home/u/Pictures/Kelvo","desktop":"other"})");
+            R"("folder":"/home/u/Pictures/Kelvo","desktop":"other",)"
+            R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]},"screenshotPermission":""})");
 }
 
 TEST(StateReport, OkFlagsComeFromTheLastRegistrationAndSurviveAPause) {

@@ -1,0 +1,113 @@
+#define G_SETTINGS_ENABLE_BACKEND
+#include "platform/gnome/gnome_custom_keybindings.h"
+
+#include <gio/gsettingsbackend.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/translate.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr const char* kListSchema = "org.gnome.settings-daemon.plugins.media-keys";
+constexpr const char* kEntrySchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+constexpr const char* kListKey = "custom-keybindings";
+
+GSettingsSchema* find_schema(const char* id) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  return source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
+}
+
+// Settings of `schema_id` (at `path` for a relocatable one) in `backend` (null: the default).
+GSettings* open_settings(const char* schema_id, GSettingsBackend* backend, const char* path = nullptr) {
+  GSettingsSchema* schema = find_schema(schema_id);
+  if (!schema) return nullptr;
+  GSettings* settings = g_settings_new_full(schema, backend, path);
+  g_settings_schema_unref(schema);
+  return settings;
+}
+
+std::vector<std::string> read_list(GSettings* list) {
+  g_auto(GStrv) paths = g_settings_get_strv(list, kListKey);
+  std::vector<std::string> out;
+  for (gchar** p = paths; p && *p; ++p) out.emplace_back(*p);
+  return out;
+}
+
+bool write_list(GSettings* list, const std::vector<std::string>& paths) {
+  std::vector<const gchar*> raw;
+  for (const std::string& p : paths) raw.push_back(p.c_str());
+  raw.push_back(nullptr);
+  return g_settings_set_strv(list, kListKey, raw.data());
+}
+
+std::string not_installed() { return _("GNOME's keyboard settings are not installed here."); }
+std::string not_written() { return _("GNOME's keyboard settings could not be changed."); }
+
+}  // namespace
+
+GnomeCustomKeybindings::GnomeCustomKeybindings(GSettingsBackend* backend)
+    : backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr) {}
+
+GnomeCustomKeybindings::~GnomeCustomKeybindings() {
+  if (backend_) g_object_unref(backend_);
+}
+
+bool GnomeCustomKeybindings::available() {
+  GSettingsSchema* list = find_schema(kListSchema);
+  GSettingsSchema* entry = find_schema(kEntrySchema);
+  const bool ok = list && entry;
+  if (list) g_settings_schema_unref(list);
+  if (entry) g_settings_schema_unref(entry);
+  return ok;
+}
+
+std::string GnomeCustomKeybindings::entry_path(const std::string& id) {
+  return "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/" + id + "/";
+}
+
+Result<void> GnomeCustomKeybindings::write(const std::string& id, const std::string& name, const std::string& command,
+                                           const std::string& binding) {
+  std::lock_guard lock(mutex_);
+  const std::string path = entry_path(id);
+  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend_, path.c_str());
+  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
+  if (!entry || !list) return fail(not_installed());
+  // The entry first, so GNOME never lists an entry that has no command yet.
+  if (!g_settings_set_string(entry, "name", name.c_str()) || !g_settings_set_string(entry, "command", command.c_str()) ||
+      !g_settings_set_string(entry, "binding", binding.c_str()))
+    return fail(not_written());
+  std::vector<std::string> paths = read_list(list);
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+    paths.push_back(path);
+    if (!write_list(list, paths)) return fail(not_written());
+  }
+  g_settings_sync();
+  return {};
+}
+
+Result<void> GnomeCustomKeybindings::remove(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const std::string path = entry_path(id);
+  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend_, path.c_str());
+  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
+  if (!entry || !list) return fail(not_installed());
+  std::vector<std::string> paths = read_list(list);
+  if (std::erase(paths, path) > 0 && !write_list(list, paths)) return fail(not_written());
+  for (const char* key : {"name", "command", "binding"}) g_settings_reset(entry, key);
+  g_settings_sync();
+  return {};
+}
+
+bool GnomeCustomKeybindings::listed(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
+  if (!list) return false;
+  const std::vector<std::string> paths = read_list(list);
+  return std::find(paths.begin(), paths.end(), entry_path(id)) != paths.end();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,108 @@
+#define G_SETTINGS_ENABLE_BACKEND
+#include "platform/gnome/gnome_hotkeys.h"
+
+#include <gio/gsettingsbackend.h>
+#include <gtest/gtest.h>
+
+#include "tests/unit/temp_folder.h"
+
+namespace kelvo {
+namespace {
+
+constexpr const char* kList = "org.gnome.settings-daemon.plugins.media-keys";
+constexpr const char* kEntry = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+const std::string kUserEntry = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/";
+
+// GNOME's keyboard settings in a key file of the test's own, read and written as GNOME would.
+class GnomeHotkeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GnomeCustomKeybindings::available()) GTEST_SKIP() << "GNOME's keybinding schemas are not installed";
+    backend_ = g_keyfile_settings_backend_new((temp_ / "keyfile").c_str(), "/", nullptr);
+    // The user's own shortcut, which must survive whatever Kelvo does.
+    set_list({kUserEntry});
+    entry_string(kUserEntry, "command", "gnome-terminal");
+  }
+  void TearDown() override {
+    if (backend_) g_object_unref(backend_);
+  }
+
+  GSettings* settings(const char* schema_id, const char* path = nullptr) {
+    GSettingsSchema* schema = g_settings_schema_source_lookup(g_settings_schema_source_get_default(), schema_id, TRUE);
+    GSettings* s = g_settings_new_full(schema, backend_, path);
+    g_settings_schema_unref(schema);
+    return s;
+  }
+  std::vector<std::string> list() {
+    g_autoptr(GSettings) s = settings(kList);
+    g_auto(GStrv) paths = g_settings_get_strv(s, "custom-keybindings");
+    std::vector<std::string> out;
+    for (gchar** p = paths; *p; ++p) out.emplace_back(*p);
+    return out;
+  }
+  void set_list(const std::vector<std::string>& paths) {
+    std::vector<const char*> raw;
+    for (auto& p : paths) raw.push_back(p.c_str());
+    raw.push_back(nullptr);
+    g_autoptr(GSettings) s = settings(kList);
+    g_settings_set_strv(s, "custom-keybindings", raw.data());
+  }
+  std::string entry_string(const std::string& path, const char* key, const char* set_to = nullptr) {
+    g_autoptr(GSettings) s = settings(kEntry, path.c_str());
+    if (set_to) g_settings_set_string(s, key, set_to);
+    g_autofree gchar* value = g_settings_get_string(s, key);
+    return value;
+  }
+  std::unique_ptr<GnomeKeybindingHotkeys> service() {
+    return std::make_unique<GnomeKeybindingHotkeys>("/opt/kelvo/bin/kelvo",
+                                                    std::make_unique<GnomeCustomKeybindings>(backend_));
+  }
+
+  testing::TempFolder temp_;
+  GSettingsBackend* backend_ = nullptr;
+  const std::string shot_ = GnomeCustomKeybindings::entry_path("kelvo-shot");
+  const std::string full_ = GnomeCustomKeybindings::entry_path("kelvo-full");
+};
+
+TEST_F(GnomeHotkeysTest, NothingIsWrittenUntilTheUserAsksThenShortcutsFollowTheSettings) {
+  auto hotkeys = service();
+  ASSERT_TRUE(hotkeys->bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
+  ASSERT_TRUE(hotkeys->bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  EXPECT_EQ(hotkeys->desktop_setup().desktop, "gnome");
+  EXPECT_FALSE(hotkeys->desktop_setup().written);
+  EXPECT_EQ(list(), std::vector<std::string>{kUserEntry});
+
+  ASSERT_TRUE(hotkeys->write_to_desktop());
+  EXPECT_TRUE(hotkeys->desktop_setup().written);
+  EXPECT_EQ(list(), (std::vector<std::string>{kUserEntry, shot_, full_}));
+  EXPECT_EQ(entry_string(shot_, "binding"), "<Alt><Shift>x");
+  EXPECT_EQ(entry_string(shot_, "command"), "/opt/kelvo/bin/kelvo shot");
+  EXPECT_EQ(entry_string(full_, "binding"), "<Shift>Print");
+  EXPECT_EQ(entry_string(full_, "command"), "/opt/kelvo/bin/kelvo full");
+  EXPECT_EQ(entry_string(kUserEntry, "command"), "gnome-terminal");
+
+  // The settings applied again with the full-screen shortcut switched off and a new screenshot key.
+  hotkeys->unbind_all();
+  ASSERT_TRUE(hotkeys->bind(ShortcutAction::Shot, Shortcut{kCtrl, "F9"}));
+  EXPECT_EQ(list(), (std::vector<std::string>{kUserEntry, shot_}));
+  EXPECT_EQ(entry_string(shot_, "binding"), "<Control>F9");
+  EXPECT_EQ(entry_string(full_, "command"), "");
+
+  // A later session finds its entry and goes on keeping it up to date.
+  hotkeys.reset();
+  auto later = service();
+  EXPECT_TRUE(later->desktop_setup().written);
+  later->unbind_all();
+  EXPECT_EQ(list(), std::vector<std::string>{kUserEntry});
+}
+
+TEST_F(GnomeHotkeysTest, TheSameKeyForBothActionsIsRefused) {
+  auto hotkeys = service();
+  ASSERT_TRUE(hotkeys->bind(ShortcutAction::Shot, Shortcut{kCtrl, "P"}));
+  auto second = hotkeys->bind(ShortcutAction::Full, Shortcut{kCtrl, "P"});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "The other shortcut has this key.");
+}
+
+}  // namespace
+}  // namespace kelvo
