@@ -141,6 +141,7 @@ struct Program {
     s.display = backends.display.get();
     s.countdown = countdown.get();
     s.pins = pins.get();
+    s.screenshot_permission = backends.screenshot_permission.get();
     return s;
   }
 
