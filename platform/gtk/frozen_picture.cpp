@@ -105,6 +105,7 @@ FrozenPicture::~FrozenPicture() {
   stop_timer();
   forget_input();
   g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(web_, this);
   g_object_unref(web_);
   g_object_unref(window_);
 }
@@ -135,7 +136,20 @@ void FrozenPicture::show_view() {
   if (gtk_widget_get_visible(web_)) return;
   gtk_widget_show(web_);
   gtk_widget_grab_focus(web_);  // the window's keys go to the page from now on
-  // What the user did while only the frozen copy was on screen reaches the page now, in order.
+  // A view just shown has no size yet: pointer events given to it now would miss the page,
+  // while keys would not (a drag lost before Ctrl+P). The held input waits for its size.
+  if (held_input_.empty()) return;
+  g_signal_connect_after(web_, "size-allocate", G_CALLBACK(on_view_allocated), this);
+}
+
+void FrozenPicture::on_view_allocated(GtkWidget* view, GdkRectangle*, gpointer data) {
+  auto* self = static_cast<FrozenPicture*>(data);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_view_allocated), data);
+  self->pass_held_input();
+}
+
+// What the user did while only the frozen copy was on screen reaches the page now, in order.
+void FrozenPicture::pass_held_input() {
   GdkWindow* view_window = gtk_widget_get_window(web_);
   for (GdkEvent* event : held_input_) {
     if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE && view_window) {

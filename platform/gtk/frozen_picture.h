@@ -50,6 +50,8 @@ class FrozenPicture {
   static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
   void stop_timer();
   void show_view();
+  void pass_held_input();
+  static void on_view_allocated(GtkWidget* view, GdkRectangle*, gpointer data);
   void forget_input();
 
   GtkWindow* window_;
