@@ -111,8 +111,13 @@ class TwoMonitors(KelvoTestCase):
                                         ((RIGHT[0] + 1000, 760), RIGHT, "overlay-1")]:
             with self.subTest(pointer=pointer):
                 self.point_at(*pointer)
+                shot_start = len(self.s.trace())
                 editors = self.open_editors()
                 wait_until(lambda: self.active_window() == editors[focused], what="the focus on the editor there")
+                # The editor shows its frozen picture before its page is ready and ends the shot
+                # itself on an early Escape; the key is meant for the page here.
+                wait_until(lambda: f"kelvo: overlay_ready from {label}" in self.s.trace()[shot_start:],
+                           what=f"the page of {label} ready")
                 seen = len(self.s.trace())
                 self.s.key("Escape")  # reaches that editor's page, which closes both
                 wait_until(lambda: f"kelvo: close_overlays from {label}" in self.s.trace()[seen:],
