@@ -2,6 +2,7 @@
 // The icon next to the clock. The back-end shows the icon, tooltip and menu, and reports
 // menu choices and icon clicks; what they do is decided by the program (app/tray_menu).
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class Tray {
   virtual ~Tray() = default;
   // Turns a menu entry on or off; may be called from any thread.
   virtual void set_enabled(const std::string& id, bool enabled) = 0;
+  // Whether something on the desktop shows the icon; none until the desktop has answered.
+  // Any thread.
+  virtual std::optional<bool> icon_shown() const = 0;
 };
 
 }  // namespace kelvo

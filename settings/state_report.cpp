@@ -1,5 +1,6 @@
 #include "settings/state_report.h"
 
+#include "platform/tray.h"
 #include "settings/current_settings.h"
 #include "settings/settings_file.h"
 
@@ -29,6 +30,14 @@ std::string screenshot_permission(App& app) {
   return "";
 }
 
+// "shown" or "missing"; empty before the tray is built or the desktop has answered.
+std::string tray_icon(App& app) {
+  if (!app.services.tray) return "";
+  auto shown = app.services.tray->icon_shown();
+  if (!shown) return "";
+  return *shown ? "shown" : "missing";
+}
+
 }  // namespace
 
 Result<nlohmann::ordered_json> state_report(App& app) {
@@ -53,6 +62,7 @@ Result<nlohmann::ordered_json> state_report(App& app) {
   const DesktopShortcutSetup setup = app.services.hotkeys->desktop_setup();
   report["desktopShortcuts"] = {{"desktop", setup.desktop}, {"written", setup.written}, {"lines", setup.lines}};
   report["screenshotPermission"] = screenshot_permission(app);
+  report["trayIcon"] = tray_icon(app);
   return report;
 }
 

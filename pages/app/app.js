@@ -5,6 +5,7 @@ import { t, translatePage } from '../shared/i18n.js';
 import { recordShortcuts } from './hotkey-field.js';
 import { paint } from './paint.js';
 import { clearStatus, showFailure, showStatus } from './status.js';
+import { dismissTrayHint } from './tray-hint.js';
 import { allowScreenshots, onReport, refresh, save, setAutostart, setUpDesktopShortcuts } from './store.js';
 
 translatePage();
@@ -82,6 +83,7 @@ for (const field of document.querySelectorAll('input.shortcut')) recordShortcuts
 
 $('gnome-setup').addEventListener('click', () => setUpDesktopShortcuts());
 $('allow-screenshots').addEventListener('click', () => allowScreenshots());
+$('tray-hint-done').addEventListener('click', () => dismissTrayHint());
 $('copy-lines').addEventListener('click', async () => {
   const text = $('config-lines').textContent;
   try {

@@ -1,5 +1,6 @@
 // Fills every control and line of the app page from a state report.
 import { t } from '../shared/i18n.js';
+import { paintTrayHint } from './tray-hint.js';
 
 // The start page's warning: the shortcuts that are switched on but held by another program.
 export function warningText(report) {
@@ -131,4 +132,5 @@ export function paint(report) {
   paintDesktopKeys(report);
   paintDesktopLine(report);
   paintPermission(report);
+  paintTrayHint(report);
 }

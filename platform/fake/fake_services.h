@@ -350,14 +350,16 @@ class FakeCountdownDisplay : public CountdownDisplay {
   std::mutex mutex_;
 };
 
-// Keeps which menu entries were turned on or off.
+// Keeps which menu entries were turned on or off; says the icon is shown as `shown` says.
 class FakeTray : public Tray {
  public:
   std::map<std::string, bool> enabled;
+  std::optional<bool> shown;
   void set_enabled(const std::string& id, bool on) override {
     std::lock_guard lock(mutex_);
     enabled[id] = on;
   }
+  std::optional<bool> icon_shown() const override { return shown; }
 
  private:
   std::mutex mutex_;

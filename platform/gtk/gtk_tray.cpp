@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +56,15 @@ class GtkTray : public Tray {
     if (icon_) g_object_unref(icon_);
   }
 
+  std::optional<bool> icon_shown() const override {
+    switch (shown_.load()) {
+      case Shown::Yes: return true;
+      case Shown::No: return false;
+      case Shown::Unknown: break;
+    }
+    return std::nullopt;
+  }
+
   void set_enabled(const std::string& id, bool enabled) override {
     gtk::post_to_main([this, id, enabled] {
       for (auto& entry : spec_.menu)
@@ -76,12 +86,15 @@ class GtkTray : public Tray {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     if (host) {
       if (status_icon_) gtk_status_icon_set_visible(status_icon_, FALSE);
+      shown_ = Shown::Yes;
       return;
     }
     if (!status_icon_) create_status_icon();
     gtk_status_icon_set_visible(status_icon_, TRUE);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!xembed_tray_present() && !said_no_tray_) {
+    const bool xembed = xembed_tray_present();
+    shown_ = xembed ? Shown::Yes : Shown::No;
+    if (!xembed && !said_no_tray_) {
       said_no_tray_ = true;
       std::fprintf(stderr,
                    "kelvo: no tray found; the shortcuts work, and starting kelvo again opens its window\n");
@@ -153,6 +166,9 @@ class GtkTray : public Tray {
   GtkStatusIcon* status_icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
   bool said_no_tray_ = false;
+  // Written on the main thread as hosts come and go; the state report reads it anywhere.
+  enum class Shown { Unknown, Yes, No };
+  std::atomic<Shown> shown_ = Shown::Unknown;
 };
 
 }  // namespace

@@ -510,6 +510,67 @@ test('a desktop that asks before screenshots: the start page line and the step i
   await close(page);
 });
 
+test('GNOME with nothing to show the tray icon: the start page says once how to get it', async () => {
+  const HINT = 'GNOME shows Kelvo\'s icon next to the clock only with the AppIndicator extension. Install the package '
+    + 'gnome-shell-extension-appindicator, turn the extension on in the Extensions app, then log out and back in.';
+  const missing = report({ desktop: 'gnome', trayIcon: 'missing' });
+  // The page loads in a hidden window, as at the start with the session, and is shown later.
+  const page = await openPage(browser, server.origin, 'index.html', {
+    answers: { get_state: missing },
+    init: () => {
+      let state = sessionStorage.getItem('shown') ? 'visible' : 'hidden';
+      Object.defineProperty(document, 'visibilityState', { get: () => state });
+      window.__show = () => {
+        state = 'visible';
+        sessionStorage.setItem('shown', '1');
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+    },
+  });
+  await settle(page);
+  const hint = () => page.evaluate(() => (document.getElementById('tray-hint').hidden
+    ? null : document.getElementById('tray-hint-text').textContent));
+  const said = () => page.evaluate(() => localStorage.getItem('trayHintSaid'));
+  const view = (state) => page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'home'); }, state);
+
+  // Nobody has seen it yet: a reload of the still hidden page says it again.
+  assert.equal(await hint(), HINT);
+  assert.equal(await said(), null);
+  await page.reload();
+  await settle(page);
+  assert.equal(await hint(), HINT);
+
+  // Seen: it stays while this page lasts, and no later page says it again.
+  await page.evaluate(() => window.__show());
+  assert.equal(await said(), '1');
+  await view(missing);
+  await settle(page);
+  assert.equal(await hint(), HINT);
+  await page.reload();
+  await settle(page);
+  assert.equal(await hint(), null);
+  await close(page);
+
+  // "Got it" takes it away at once; an icon that shows (the extension turned on) takes it away too.
+  const fresh = await open(missing);
+  await settle(fresh);
+  await fresh.click('#tray-hint-done');
+  assert.equal(await fresh.isVisible('#tray-hint'), false);
+  await close(fresh);
+  const cases = [
+    ['icon shown', report({ desktop: 'gnome', trayIcon: 'shown' })],
+    ['not known yet', report({ desktop: 'gnome', trayIcon: '' })],
+    ['another desktop', report({ desktop: 'kde', trayIcon: 'missing' })],
+  ];
+  for (const [name, state] of cases) {
+    const other = await open(state);
+    await settle(other);
+    assert.equal(await other.isVisible('#tray-hint'), false, name);
+    assert.equal(await other.evaluate(() => localStorage.getItem('trayHintSaid')), null, name);
+    await close(other);
+  }
+});
+
 test('every control of each view has an English name in the accessibility tree and a focus ring', async () => {
   const page = await open(report({ settings: { format: 'jpg' } }));
   const recordHint = 'Click a field and press the new keys. Press Esc to cancel.';

@@ -55,11 +55,13 @@ export async function launch() {
 
 // Opens a page with the fake bridge. `answers` maps a command name to a JSON value, or to
 // {error: "text"}; `label` is the window label the page sees. Calls land in window.__calls.
-// `language` other than English hands the page that catalogue, as the program does.
-export async function openPage(browser, origin, pagePath, { answers = {}, label = 'main', viewport, language = 'en' } = {}) {
+// `language` other than English hands the page that catalogue, as the program does; `init`
+// runs before the page's own scripts on every load.
+export async function openPage(browser, origin, pagePath, { answers = {}, label = 'main', viewport, language = 'en', init } = {}) {
   const context = await browser.newContext({ viewport: viewport ?? { width: 800, height: 600 } });
   const page = await context.newPage();
   await page.addInitScript(([a, l]) => { window.__answers = a; window.__label = l; }, [answers, label]);
+  if (init) await page.addInitScript(init);
   if (language !== 'en') await page.addInitScript((c) => { window.__kelvoCatalogue = c; }, catalogue(language));
   await page.route('**/shared/bridge.js', (route) => route.fulfill({
     contentType: 'text/javascript', body: fs.readFileSync(FAKE_BRIDGE, 'utf8'),

@@ -22,7 +22,31 @@ TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
             R"("shotEnabled":true,"shotKey":"Alt+Shift+X","fullEnabled":true,"fullKey":"Shift+PrintScreen",)"
             R"("format":"png","quality":90},"autostart":false,"shotOk":true,"fullOk":true,"version":"0.1.0",)"
             R"("folder":"/home/u/Pictures/Kelvo","desktop":"other",)"
-            R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]},"screenshotPermission":""})");
+            R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]},"screenshotPermission":"","trayIcon":""})");
+}
+
+// The start page tells GNOME users how to get the icon only when nothing shows it; while the
+// desktop has not answered yet (or before the tray exists) nothing is known, so nothing is said.
+TEST(StateReport, TrayIconSaysWhetherSomethingShowsTheIcon) {
+  struct Case {
+    bool tray_built;
+    std::optional<bool> shown;
+    const char* reported;
+  };
+  for (auto [tray_built, shown, reported] : std::initializer_list<Case>{
+           {false, std::nullopt, ""},
+           {true, std::nullopt, ""},
+           {true, true, "shown"},
+           {true, false, "missing"},
+       }) {
+    FakeApp f;
+    f.platform.folders.pictures = "/p";
+    f.platform.tray.shown = shown;
+    if (!tray_built) f.app.services.tray = nullptr;
+    auto report = state_report(f.app);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ((*report)["trayIcon"], reported) << tray_built << " " << shown.value_or(false);
+  }
 }
 
 TEST(StateReport, OkFlagsComeFromTheLastRegistrationAndSurviveAPause) {
