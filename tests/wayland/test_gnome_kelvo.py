@@ -1,0 +1,204 @@
+"""The real program in a headless GNOME Shell with two virtual monitors, where screenshots go
+through the desktop portal, editors are full-screen windows and the desktop runs the shortcuts:
+`kelvo full` saves the monitor's exact pixels (checked against the portal's own answer, taken by
+the test) and leaves no portal file behind; `kelvo shot` covers both monitors with full-screen
+editors and Escape closes them; "Set up in GNOME" on the Options page (driven by keys) writes
+custom keybindings, and pressing the key then opens the editor. The desktop shows a picture in which every pixel
+says where it is (red and green count x and y), so a cut in the wrong place cannot match."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gnome_session import MONITORS, GnomeSession, missing_programs  # noqa: E402
+from test_sway_kelvo import crop, pattern_png, pixel, rgb_of, wait_until  # noqa: E402
+
+BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
+KELVO = os.path.abspath(os.environ.get("KELVO_BIN", os.path.join(BUILD, "kelvo")))
+DESKTOP_WIDTH = max(m["x"] + m["width"] for m in MONITORS.values())
+IMAGE_SUFFIXES = (".png", ".jpg", ".jpeg")
+
+
+def pictures_under(folder):
+    return {os.path.join(root, name) for root, _, names in os.walk(folder)
+            for name in names if name.lower().endswith(IMAGE_SUFFIXES)}
+
+
+def samples(monitor, desktop):
+    """Points over the whole monitor: a grid reaching its edges, and the brightest pixel of its
+    top left (on the first monitor, the top bar's "Activities", which only a full-screen window
+    hides)."""
+    m = monitor
+    points = [(m["x"] + (m["width"] - 1) * i // 8, m["y"] + (m["height"] - 1) * j // 8)
+              for i in range(9) for j in range(9)]
+    strip = [(x, y) for x in range(m["x"], m["x"] + 300) for y in range(m["y"], m["y"] + 30)]
+    points.append(max(strip, key=lambda p: sum(pixel(desktop, *p))))
+    return points
+
+
+def darkened(shown, desktop, point):
+    """Whether the editor's darkening (black at half opacity) lies over the desktop's pixel."""
+    return all(abs(s - d // 2) <= 2 for s, d in zip(pixel(shown, *point), pixel(desktop, *point)))
+
+
+class KelvoInGnome(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = GnomeSession()
+        cls.addClassCleanup(cls.session.stop)
+        cls.out = cls.session.user_folder("out")
+        background = os.path.join(cls.session.dir, "background.png")
+        pattern_png(background, MONITORS["Meta-0"]["width"], MONITORS["Meta-0"]["height"], 0)
+        for key, value in (("picture-options", "centered"), ("picture-uri", "file://" + background)):
+            cls.session.run("gsettings", "set", "org.gnome.desktop.background", key, value)
+        # Centred 1:1 on the first monitor: its pixel holds its own coordinates.
+        wait_until(lambda: pixel(cls.screenshot("background"), 300, 200)[:2] == (300 & 255, 200),
+                   what="the desktop's picture")
+        cls.desktop = cls.screenshot("desktop")
+        # Kelvo keeps the session's settings database (GNOME's keybindings are written there).
+        cls.kelvo_env = ["LANG=C.UTF-8", "NO_AT_BRIDGE=1", "KELVO_TRACE=1"]
+        cls.log_path = os.path.join(cls.out, "kelvo.log")
+        cls.log = open(cls.log_path, "wb")
+        cls.kelvo = subprocess.Popen(cls.session.base + cls.session.env + cls.kelvo_env + [KELVO, "--hidden"],
+                                     stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.out)
+        cls.addClassCleanup(cls.end_kelvo)
+        wait_until(lambda: "kelvo: get_state from main" in cls.read_log(), timeout=60, what="Kelvo to start")
+
+    @classmethod
+    def end_kelvo(cls):
+        cls.kelvo.terminate()
+        try:
+            cls.kelvo.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.kelvo.kill()
+        cls.log.close()
+
+    @classmethod
+    def read_log(cls):
+        with open(cls.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    @classmethod
+    def screenshot(cls, name):
+        """(width, height, RGB bytes) of the whole desktop, through the portal."""
+        path = os.path.join(cls.out, f"{name}.png")
+        cls.session.screenshot(path)
+        return rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
+
+    def tearDown(self):
+        if self.kelvo.poll() is not None:
+            self.fail(f"Kelvo ended ({self.kelvo.returncode}):\n{self.read_log()[-4000:]}")
+
+    def command(self, *args):
+        return self.session.run(*self.kelvo_env, KELVO, *args, check=False, timeout=60)
+
+    def wait_in_log(self, mark, found, what, timeout=30):
+        """Waits until found(the log since mark) is true; a failure shows that part of the log."""
+        try:
+            wait_until(lambda: found(self.read_log()[mark:]), timeout=timeout, what=what)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; Kelvo's log:\n{self.read_log()[mark:][-3000:]}") from None
+
+    def wait_for_editors(self, mark):
+        self.wait_in_log(mark, lambda log: all(f"kelvo: overlay_ready from overlay-{i}" in log for i in (0, 1)),
+                         "both editors to be ready")
+
+    def uncovered(self, shown, covered):
+        """Where a monitor does not show the darkened frozen picture (covered), or the desktop."""
+        return {name: wrong for name, m in MONITORS.items()
+                if (wrong := [p for p in samples(m, self.desktop) if darkened(shown, self.desktop, p) != covered])}
+
+    def close_with_escape(self, mark):
+        self.session.press("Escape")
+        self.wait_in_log(mark, lambda log: "kelvo: close_overlays from " in log, "Escape to reach an editor")
+        try:
+            wait_until(lambda: not self.uncovered(self.screenshot("closed"), False), what="the editors to go")
+        except AssertionError as e:
+            raise AssertionError(f"{e}: still darkened at {self.uncovered(self.screenshot('closed'), False)}") from None
+
+    def full_save(self, name):
+        path = os.path.join(self.out, f"full-{name}.png")
+        done = self.command("full", "--output", path)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        return rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
+
+    def test_full_save_through_the_portal_is_the_monitor_exactly_and_leaves_no_file(self):
+        pictures = pictures_under(self.session.home)
+        # Nothing has told Kelvo where the pointer is: the first monitor. The top bar's clock
+        # may turn meanwhile, so the reference is taken on both sides of the save.
+        before = self.screenshot("before-full")
+        saved = self.full_save("Meta-0")
+        after = self.screenshot("after-full")
+        m = MONITORS["Meta-0"]
+        self.assertEqual(saved[:2], (m["width"], m["height"]))
+        self.assertTrue(any(saved[2] == crop(r, m["x"], m["y"], m["width"], m["height"]) for r in (before, after)),
+                        "the save is not the portal's picture of Meta-0")
+        self.assertEqual(pictures_under(self.session.home) - pictures, set(), "the portal's file was left behind")
+
+        # The pointer over the second monitor's editor makes that one the monitor the user is on.
+        mark = len(self.read_log())
+        self.assertEqual(self.command("shot").returncode, 0)
+        self.wait_for_editors(mark)
+        self.session.move_pointer(10000, 10000)
+        self.session.move_pointer(-300, -300)
+        self.close_with_escape(mark)
+        saved = self.full_save("Meta-1")
+        m = MONITORS["Meta-1"]
+        self.assertEqual(saved[:2], (m["width"], m["height"]))
+        self.assertTrue(saved[2] == crop(self.desktop, m["x"], m["y"], m["width"], m["height"]),
+                        "the save is not the portal's picture of Meta-1")
+        self.assertEqual(pictures_under(self.session.home) - pictures, set(), "the portal's file was left behind")
+
+    def test_shot_covers_each_monitor_with_a_full_screen_editor_and_escape_closes_them(self):
+        mark = len(self.read_log())
+        self.assertEqual(self.command("shot").returncode, 0)
+        self.wait_for_editors(mark)
+        log = self.read_log()[mark:].replace(" ", "")
+        for name, m in MONITORS.items():
+            self.assertIn(f'"width":{m["width"]},"height":{m["height"]}', log, name)
+        self.assertEqual(self.uncovered(self.screenshot("editors"), True), {}, "not darkened at")
+        self.close_with_escape(mark)
+
+    def test_set_up_in_gnome_writes_keybindings_and_pressing_the_key_opens_the_editor(self):
+        mark = len(self.read_log())
+        # A second start brings the app window forward on its start page. No StatusNotifierWatcher
+        # is on the bus (no AppIndicator extension), so the page is told nothing shows the icon.
+        self.assertEqual(self.session.run(*self.kelvo_env, KELVO, check=False).returncode, 0)
+        self.wait_in_log(mark, lambda log: '"trayIcon":"missing"' in log, "the start page's report")
+        time.sleep(1)  # the window is mapped and has the keyboard
+        # Backwards from the end of the start page: Help, About, Options. Options opens with the
+        # General tab focused; the Hotkeys tab then has two switches and two fields before the
+        # "Set up in GNOME" button.
+        for key in ["Shift_L+Tab"] * 3 + ["Return", "Right"] + ["Tab"] * 5 + ["Return"]:
+            self.session.press(key)
+            time.sleep(0.2)
+        self.wait_in_log(mark, lambda log: "kelvo: set_up_desktop_shortcuts -> {" in log, "the page to set up the shortcuts")
+
+        listed = self.session.run("gsettings", "get", "org.gnome.settings-daemon.plugins.media-keys",
+                                  "custom-keybindings").stdout.decode()
+        commands = {}
+        for path in listed.strip("[]\n").replace("'", "").split(", "):
+            schema = f"org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:{path}"
+            get = lambda key: self.session.run("gsettings", "get", schema, key).stdout.decode().strip().strip("'")
+            commands[get("command")] = get("binding")
+        self.assertEqual(commands, {f"{KELVO} shot": "<Alt><Shift>x", f"{KELVO} full": "<Shift>Print"})
+
+        mark = len(self.read_log())
+        self.session.press("Alt_L+Shift_L+x")
+        self.wait_for_editors(mark)
+        self.close_with_escape(mark)
+
+
+if __name__ == "__main__":
+    missing = missing_programs()
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed (scripts/deps --test installs them)")
+        sys.exit(77)
+    unittest.main()
