@@ -24,6 +24,9 @@ extern "C" GResource* kelvo_pages_get_resource(void);
 namespace kelvo::gtk {
 namespace {
 
+// Set on an editor window from its first map until it is unmapped (on_editor_mapped).
+constexpr const char* kMappedOnce = "kelvo-mapped-once";
+
 std::string data_folder(const char* base) { return std::string(base) + "/com.maelwick.kelvo"; }
 
 bool is_web_link(const std::string& uri) {
@@ -147,6 +150,10 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
     // the editor that was given it.
     gtk_window_set_focus_on_map(window, FALSE);
     g_signal_connect(window, "map-event", G_CALLBACK(on_editor_mapped), this);
+    g_signal_connect(window, "unmap", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                       g_object_set_data(G_OBJECT(w), kMappedOnce, nullptr);
+                     }),
+                     nullptr);
   }
   gtk_window_set_default_size(window, spec.width, spec.height);
   if (!spec.minimize_maximize)
@@ -220,8 +227,13 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   return {};
 }
 
-gboolean GtkWindowShell::on_editor_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean GtkWindowShell::on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
+  // On Wayland GDK reports a map each time a shown window is presented: answering those with
+  // a present would go on for ever (two editors hand the keyboard to and fro). Only the first
+  // map since the window was last unmapped counts.
+  if (g_object_get_data(G_OBJECT(widget), kMappedOnce)) return FALSE;
+  g_object_set_data(G_OBJECT(widget), kMappedOnce, GINT_TO_POINTER(1));
   step_timing("editor: mapped");
   if (!self->editor_focus_) return FALSE;
   auto view = self->find(*self->editor_focus_);

@@ -48,6 +48,18 @@ def darkened(shown, desktop, point):
     return all(abs(s - d // 2) <= 2 for s, d in zip(pixel(shown, *point), pixel(desktop, *point)))
 
 
+def covered_problems(shown, desktop, monitor):
+    """Why a monitor is not covered by its editor: a point that shows the desktop itself (where
+    darkening would show: not on black), or too few points with the darkened frozen picture (the
+    editor's bars cover a few)."""
+    points = [p for p in samples(monitor, desktop) if sum(pixel(desktop, *p)) > 30]
+    problems = [f"the desktop at {p}" for p in points if pixel(shown, *p) == pixel(desktop, *p)]
+    dark = sum(darkened(shown, desktop, p) for p in points)
+    if dark < 0.9 * len(points):
+        problems.append(f"only {dark} of {len(points)} points darkened")
+    return problems
+
+
 class KelvoInGnome(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -110,50 +122,50 @@ class KelvoInGnome(unittest.TestCase):
         self.wait_in_log(mark, lambda log: all(f"kelvo: overlay_ready from overlay-{i}" in log for i in (0, 1)),
                          "both editors to be ready")
 
-    def uncovered(self, shown, covered):
-        """Where a monitor does not show the darkened frozen picture (covered), or the desktop."""
-        return {name: wrong for name, m in MONITORS.items()
-                if (wrong := [p for p in samples(m, self.desktop) if darkened(shown, self.desktop, p) != covered])}
+    def uncovered(self, shown):
+        return {name: problems for name, m in MONITORS.items() if (problems := covered_problems(shown, self.desktop, m))}
+
+    def still_covered(self, shown):
+        return {name: [p for p in samples(m, self.desktop) if pixel(shown, *p) != pixel(self.desktop, *p)]
+                for name, m in MONITORS.items()}
 
     def close_with_escape(self, mark):
         self.session.press("Escape")
         self.wait_in_log(mark, lambda log: "kelvo: close_overlays from " in log, "Escape to reach an editor")
         try:
-            wait_until(lambda: not self.uncovered(self.screenshot("closed"), False), what="the editors to go")
+            wait_until(lambda: not any(self.still_covered(self.screenshot("closed")).values()), what="the editors to go")
         except AssertionError as e:
-            raise AssertionError(f"{e}: still darkened at {self.uncovered(self.screenshot('closed'), False)}") from None
+            raise AssertionError(f"{e}: not the desktop at {self.still_covered(self.screenshot('closed'))}") from None
 
-    def full_save(self, name):
+    def assert_full_save_is(self, name):
+        """`kelvo full` saves monitor name exactly as the portal shows it to the test. The top
+        bar's clock may turn meanwhile, so the portal is asked on both sides of the save."""
         path = os.path.join(self.out, f"full-{name}.png")
+        before = self.screenshot("before-full")
         done = self.command("full", "--output", path)
+        after = self.screenshot("after-full")
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        return rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
+        saved = rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
+        m = MONITORS[name]
+        self.assertEqual(saved[:2], (m["width"], m["height"]), name)
+        self.assertTrue(any(saved[2] == crop(r, m["x"], m["y"], m["width"], m["height"]) for r in (before, after)),
+                        f"the save is not the portal's picture of {name}")
 
     def test_full_save_through_the_portal_is_the_monitor_exactly_and_leaves_no_file(self):
         pictures = pictures_under(self.session.home)
-        # Nothing has told Kelvo where the pointer is: the first monitor. The top bar's clock
-        # may turn meanwhile, so the reference is taken on both sides of the save.
-        before = self.screenshot("before-full")
-        saved = self.full_save("Meta-0")
-        after = self.screenshot("after-full")
-        m = MONITORS["Meta-0"]
-        self.assertEqual(saved[:2], (m["width"], m["height"]))
-        self.assertTrue(any(saved[2] == crop(r, m["x"], m["y"], m["width"], m["height"]) for r in (before, after)),
-                        "the save is not the portal's picture of Meta-0")
+        # Nothing has told Kelvo where the pointer is: the first monitor.
+        self.assert_full_save_is("Meta-0")
         self.assertEqual(pictures_under(self.session.home) - pictures, set(), "the portal's file was left behind")
 
         # The pointer over the second monitor's editor makes that one the monitor the user is on.
         mark = len(self.read_log())
         self.assertEqual(self.command("shot").returncode, 0)
         self.wait_for_editors(mark)
-        self.session.move_pointer(10000, 10000)
-        self.session.move_pointer(-300, -300)
+        self.session.move_pointer(-10000, -10000)  # stopped at 0,0 by the first monitor's edges
+        # Stays there, away from the points the other tests look at.
+        self.session.move_pointer(MONITORS["Meta-1"]["x"] + 280, 300)
         self.close_with_escape(mark)
-        saved = self.full_save("Meta-1")
-        m = MONITORS["Meta-1"]
-        self.assertEqual(saved[:2], (m["width"], m["height"]))
-        self.assertTrue(saved[2] == crop(self.desktop, m["x"], m["y"], m["width"], m["height"]),
-                        "the save is not the portal's picture of Meta-1")
+        self.assert_full_save_is("Meta-1")
         self.assertEqual(pictures_under(self.session.home) - pictures, set(), "the portal's file was left behind")
 
     def test_shot_covers_each_monitor_with_a_full_screen_editor_and_escape_closes_them(self):
@@ -163,7 +175,7 @@ class KelvoInGnome(unittest.TestCase):
         log = self.read_log()[mark:].replace(" ", "")
         for name, m in MONITORS.items():
             self.assertIn(f'"width":{m["width"]},"height":{m["height"]}', log, name)
-        self.assertEqual(self.uncovered(self.screenshot("editors"), True), {}, "not darkened at")
+        self.assertEqual(self.uncovered(self.screenshot("editors")), {}, "a monitor is not covered")
         self.close_with_escape(mark)
 
     def test_set_up_in_gnome_writes_keybindings_and_pressing_the_key_opens_the_editor(self):
