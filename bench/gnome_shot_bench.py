@@ -64,6 +64,9 @@ def measure(rounds, read_log, start_shot, close, save, portal=None):
         painted = stamps(log, "editor: frozen picture painted")[0]
         shot_capture = stamps(log, "shot: captured")[0] - stamps(log, "shot: window list read")[0]
         client.wait(timeout=30)
+        # Escape reaches the page (and its "close_overlays") once both pages are ready.
+        wait_for(lambda: all(f"kelvo: overlay_ready from overlay-{i}" in read_log()[mark:] for i in (0, 1)),
+                 "the editors' pages")
         close(mark)
         time.sleep(0.3)
 
