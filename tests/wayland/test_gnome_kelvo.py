@@ -3,8 +3,10 @@ through the desktop portal, editors are full-screen windows and the desktop runs
 `kelvo full` saves the monitor's exact pixels (checked against the portal's own answer, taken by
 the test) and leaves no portal file behind; `kelvo shot` covers both monitors with full-screen
 editors and Escape closes them; "Set up in GNOME" on the Options page (driven by keys) writes
-custom keybindings, and pressing the key then opens the editor. The desktop shows a picture in which every pixel
-says where it is (red and green count x and y), so a cut in the wrong place cannot match."""
+custom keybindings, and pressing the key then opens the editor. The desktop shows a picture in
+which every pixel says where it is (red and green count x and y), so a cut in the wrong place
+cannot match."""
+import ast
 import os
 import subprocess
 import sys
@@ -22,7 +24,6 @@ from test_sway_kelvo import crop, pattern_png, pixel, rgb_of, wait_until  # noqa
 
 BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
 KELVO = os.path.abspath(os.environ.get("KELVO_BIN", os.path.join(BUILD, "kelvo")))
-DESKTOP_WIDTH = max(m["x"] + m["width"] for m in MONITORS.values())
 IMAGE_SUFFIXES = (".png", ".jpg", ".jpeg")
 
 
@@ -194,9 +195,9 @@ class KelvoInGnome(unittest.TestCase):
         self.wait_in_log(mark, lambda log: "kelvo: set_up_desktop_shortcuts -> {" in log, "the page to set up the shortcuts")
 
         listed = self.session.run("gsettings", "get", "org.gnome.settings-daemon.plugins.media-keys",
-                                  "custom-keybindings").stdout.decode()
+                                  "custom-keybindings").stdout.decode().removeprefix("@as ")
         commands = {}
-        for path in listed.strip("[]\n").replace("'", "").split(", "):
+        for path in ast.literal_eval(listed):
             schema = f"org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:{path}"
             get = lambda key: self.session.run("gsettings", "get", schema, key).stdout.decode().strip().strip("'")
             commands[get("command")] = get("binding")
