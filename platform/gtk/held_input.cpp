@@ -63,7 +63,9 @@ bool HeldInput::holds(const GdkEvent* event) const {
   if (state_ == State::kOff || delivering_) return false;
   // A key the page did not take goes back from the view to the window as it came (for the
   // window's shortcuts), and the view takes the next key it is given to be that one.
-  return !(last_key_ && same_key(event, last_key_));
+  for (const GdkEvent* key : passed_keys_)
+    if (same_key(event, key)) return false;
+  return true;
 }
 
 void HeldInput::keep(const GdkEvent* event) {
@@ -131,9 +133,16 @@ void HeldInput::answered() {
     step_timing("editor: held input passed");
     return;
   }
-  bool key = is_key(events_.front());
-  pass_one();
-  ask_page(key ? Wait::kAnswer : Wait::kFrame);
+  // Keys keep their order in the view's queue: a run of them goes at once. A pointer event goes
+  // alone, as the one before it may still be waiting in the view until the page's next frame.
+  forget_passed_keys();
+  if (!is_key(events_.front())) {
+    pass_one();
+    ask_page(Wait::kFrame);
+    return;
+  }
+  while (!events_.empty() && is_key(events_.front())) pass_one();
+  ask_page(Wait::kAnswer);
 }
 
 void HeldInput::pass_one() {
@@ -162,8 +171,7 @@ void HeldInput::pass_all_at_once() {
 void HeldInput::deliver(GdkEvent* event) {
   GdkWindow* view_window = gtk_widget_get_window(view_);
   if (is_key(event)) {
-    if (last_key_) gdk_event_free(last_key_);
-    last_key_ = gdk_event_copy(event);
+    passed_keys_.push_back(gdk_event_copy(event));
   } else if (view_window && event->any.window != view_window) {
     // Held at the window, whose corner the view lies at: the same coordinates.
     if (event->any.window) g_object_unref(event->any.window);
@@ -196,12 +204,16 @@ void HeldInput::stop_waiting() {
   }
 }
 
+void HeldInput::forget_passed_keys() {
+  for (GdkEvent* key : passed_keys_) gdk_event_free(key);
+  passed_keys_.clear();
+}
+
 void HeldInput::forget() {
   stop_waiting();
   for (GdkEvent* event : events_) gdk_event_free(event);
   events_.clear();
-  if (last_key_) gdk_event_free(last_key_);
-  last_key_ = nullptr;
+  forget_passed_keys();
   state_ = State::kOff;
 }
 

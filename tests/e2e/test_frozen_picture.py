@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The editor window shows the frozen, darkened picture itself as soon as it is captured, before
-its page has the picture (tests/e2e/late_pictures.js hands every picture to the page two seconds
+its page has the picture (tests/e2e/late_pictures.js hands every picture to the page four seconds
 late): Escape closes it at once, input given meanwhile reaches the page once it is ready, in the
 order it was given, and the page's own picture then looks the same."""
 import os
@@ -67,7 +67,7 @@ class FrozenPicture(KelvoTestCase):
         self.frozen_before_the_page()
         self.s.key("Escape")
         wait_until(lambda: self.pixel() == DESKTOP, timeout=1.5, what="the editor closed by Escape")
-        time.sleep(2.5)  # the late picture arrives for a shot that is over: nothing shows
+        time.sleep(4.5)  # the late picture arrives for a shot that is over: nothing shows
         self.assertEqual(self.pixel(), DESKTOP)
 
         # Enter pressed before the page has the picture copies it once the page has it.
