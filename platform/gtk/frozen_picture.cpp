@@ -15,9 +15,6 @@ namespace {
 // machine), and until then only this copy fills the window.
 constexpr guint kKeepAfterPagePaintedMs = 1000;
 
-// Input held for the page while it loads: far more than anyone types or clicks in that time.
-constexpr std::size_t kMostHeldInput = 512;
-
 // One colour times 127/255, rounded: the page's half-black dimming (alpha 128) over the picture.
 inline uint32_t dimmed(uint32_t c) {
   uint32_t t = c * 127u + 127u;
@@ -90,7 +87,10 @@ CairoSurfacePtr dimmed_surface(const ScreenPicture& picture) {
 }
 
 FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape)
-    : window_(GTK_WINDOW(g_object_ref(window))), web_(GTK_WIDGET(g_object_ref(web))), on_escape_(std::move(on_escape)) {
+    : window_(GTK_WINDOW(g_object_ref(window))),
+      web_(GTK_WIDGET(g_object_ref(web))),
+      on_escape_(std::move(on_escape)),
+      held_(web) {
   // The window paints under the view, and the view lets it show through where the page has
   // painted nothing (the editor page's background is transparent until it has its picture).
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
@@ -99,11 +99,13 @@ FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::functio
   g_signal_connect(window, "draw", G_CALLBACK(on_draw), this);
   gtk_widget_add_events(GTK_WIDGET(window), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
   g_signal_connect(window, "event", G_CALLBACK(on_input), this);
+  // Once the view is shown, pointer input goes to it first, and is held there until the page has
+  // handled what was held before.
+  g_signal_connect(web, "event", G_CALLBACK(on_input), this);
 }
 
 FrozenPicture::~FrozenPicture() {
   stop_timer();
-  forget_input();
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(web_, this);
   g_object_unref(web_);
@@ -113,7 +115,7 @@ FrozenPicture::~FrozenPicture() {
 void FrozenPicture::show(CairoSurfacePtr surface) {
   stop_timer();
   surface_ = std::move(surface);
-  page_ready_ = false;
+  held_.hold();
   // The view is left out until the page has the picture: drawing it would wait for a frame
   // from the web process, which is busy loading the picture, and hold this copy off the screen.
   gtk_widget_hide(web_);
@@ -121,13 +123,13 @@ void FrozenPicture::show(CairoSurfacePtr surface) {
 }
 
 void FrozenPicture::page_painted() {
-  page_ready_ = true;
   show_view();
+  held_.pass_when_allocated();
   if (!surface_ || drop_timer_) return;
   drop_timer_ = g_timeout_add(kKeepAfterPagePaintedMs, +[](gpointer data) {
     auto* self = static_cast<FrozenPicture*>(data);
     self->drop_timer_ = 0;
-    self->drop();
+    self->free_copy();
     return G_SOURCE_REMOVE;
   }, this);
 }
@@ -136,42 +138,18 @@ void FrozenPicture::show_view() {
   if (gtk_widget_get_visible(web_)) return;
   gtk_widget_show(web_);
   gtk_widget_grab_focus(web_);  // the window's keys go to the page from now on
-  // A view just shown has no size yet: pointer events given to it now would miss the page,
-  // while keys would not (a drag lost before Ctrl+P). The held input waits for its size.
-  if (held_input_.empty()) return;
-  g_signal_connect_after(web_, "size-allocate", G_CALLBACK(on_view_allocated), this);
 }
 
-void FrozenPicture::on_view_allocated(GtkWidget* view, GdkRectangle*, gpointer data) {
-  auto* self = static_cast<FrozenPicture*>(data);
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_view_allocated), data);
-  self->pass_held_input();
-}
-
-// What the user did while only the frozen copy was on screen reaches the page now, in order.
-void FrozenPicture::pass_held_input() {
-  GdkWindow* view_window = gtk_widget_get_window(web_);
-  for (GdkEvent* event : held_input_) {
-    if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE && view_window) {
-      g_object_unref(event->any.window);  // the view lies at the window's corner: same coordinates
-      event->any.window = GDK_WINDOW(g_object_ref(view_window));
-    }
-    gtk_widget_event(web_, event);
-  }
-  forget_input();
-}
-
-void FrozenPicture::forget_input() {
-  for (GdkEvent* event : held_input_) gdk_event_free(event);
-  held_input_.clear();
+void FrozenPicture::free_copy() {
+  if (surface_) gtk_widget_queue_draw(GTK_WIDGET(window_));
+  surface_.reset();
 }
 
 void FrozenPicture::drop() {
   stop_timer();
-  forget_input();  // the shot is over: nothing is passed on
+  held_.forget();  // the shot is over: nothing is passed on
   show_view();
-  if (surface_) gtk_widget_queue_draw(GTK_WIDGET(window_));
-  surface_.reset();
+  free_copy();
 }
 
 void FrozenPicture::stop_timer() {
@@ -197,30 +175,26 @@ gboolean FrozenPicture::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
 
 gboolean FrozenPicture::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<FrozenPicture*>(data);
-  if (!self->surface_ || self->page_ready_) return FALSE;
+  if (!self->held_.holds(event)) return FALSE;
   switch (event->type) {
     case GDK_KEY_PRESS:
       if (event->key.keyval == GDK_KEY_Escape) {
-        self->forget_input();
+        self->held_.forget();
         if (self->on_escape_) self->on_escape_();
         return TRUE;
       }
       break;
     case GDK_KEY_RELEASE:
     case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-      break;
     case GDK_MOTION_NOTIFY:
-      // Only where the pointer went last matters between two other events.
-      if (!self->held_input_.empty() && self->held_input_.back()->type == GDK_MOTION_NOTIFY) {
-        gdk_event_free(self->held_input_.back());
-        self->held_input_.pop_back();
-      }
       break;
     default:
       return FALSE;
   }
-  if (self->held_input_.size() < kMostHeldInput) self->held_input_.push_back(gdk_event_copy(event));
+  self->held_.keep(event);
   return TRUE;
 }
 

@@ -5,12 +5,12 @@
 // painted the picture.
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/held_input.h"
 #include "platform/image.h"
 
 namespace kelvo::gtk {
@@ -31,16 +31,16 @@ CairoSurfacePtr dimmed_surface(const ScreenPicture& picture);
 class FrozenPicture {
  public:
   // Paints in `window`, under `web`. While only this copy is on screen, the view is hidden and
-  // keys, clicks and moves are held and passed to it once the page has painted; Escape calls
-  // `on_escape` at once instead.
+  // keys, clicks and moves are held and passed to it once the page has painted (HeldInput);
+  // Escape given while input is held calls `on_escape` at once instead.
   FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape);
   ~FrozenPicture();
   FrozenPicture(const FrozenPicture&) = delete;
   FrozenPicture& operator=(const FrozenPicture&) = delete;
 
   void show(CairoSurfacePtr surface);
-  // The page painted its copy: the view is shown again, and this copy goes a moment later,
-  // once the view's first frame has surely reached the window.
+  // The page painted its copy: the view is shown again, what was held is passed to it, and this
+  // copy goes a moment later, once the view's first frame has surely reached the window.
   void page_painted();
   // Stops painting and frees the copy at once, the view shown again (the window hides).
   void drop();
@@ -50,17 +50,14 @@ class FrozenPicture {
   static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
   void stop_timer();
   void show_view();
-  void pass_held_input();
-  static void on_view_allocated(GtkWidget* view, GdkRectangle*, gpointer data);
-  void forget_input();
+  void free_copy();
 
   GtkWindow* window_;
   GtkWidget* web_;
   std::function<void()> on_escape_;
   CairoSurfacePtr surface_;
-  bool page_ready_ = false;
   guint drop_timer_ = 0;
-  std::vector<GdkEvent*> held_input_;  // copies, owned
+  HeldInput held_;
 };
 
 }  // namespace kelvo::gtk

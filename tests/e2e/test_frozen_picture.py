@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The editor window shows the frozen, darkened picture itself as soon as it is captured, before
-its page has the picture (tests/e2e/late_pictures.js hands every picture to the page two seconds
-late): Escape closes it at once, input given meanwhile reaches the page once it is ready, and the
-page's own picture then looks the same."""
+its page has the picture (tests/e2e/late_pictures.js hands every picture to the page four seconds
+late): Escape closes it at once, input given meanwhile reaches the page once it is ready, in the
+order it was given, and the page's own picture then looks the same."""
 import os
 import sys
 import time
@@ -28,9 +28,22 @@ class FrozenPicture(KelvoTestCase):
         return tuple(Gdk.pixbuf_get_from_window(root, *PROBE, 1, 1).get_pixels()[:3])
 
     def frozen_before_the_page(self):
+        """Starts a shot and waits for the window's darkened copy, which shows before the page is
+        ready; how many times a page was ready before."""
+        ready = len(self.s.answers("overlay_ready"))
         self.s.key("alt+shift+x")
         wait_until(lambda: self.pixel() == DIMMED, what="the darkened frozen picture")
-        return len(self.s.answers("overlay_ready"))
+        self.assertEqual(len(self.s.answers("overlay_ready")), ready, "the page was ready before the window's copy")
+        return ready
+
+    def copied_picture(self, previous=None):
+        """The PNG on the clipboard once there is one other than previous: (width, height, rows)."""
+        def fresh():
+            png = self.s.clipboard("image/png")
+            return png if png != previous else None
+
+        png = wait_until(fresh, what="a picture copied")
+        return png, read_png(png)
 
     def test_the_window_shows_the_picture_before_its_page_has_it(self):
         self.s.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP])
@@ -39,18 +52,28 @@ class FrozenPicture(KelvoTestCase):
         self.s.wait_for_call("shot_info", "overlay-0")
         self.assertEqual(self.pixel(), DESKTOP)
 
+        # A drag and Ctrl+C given before the page has the picture (the first shot: the view has
+        # never had a size) copy the dragged area: the keys must not overtake the drag.
+        ready = self.frozen_before_the_page()
+        self.s.drag(100, 120, 300, 270)
+        self.s.key("ctrl+c")
+        self.assertEqual(len(self.s.answers("overlay_ready")), ready, "the input was given before the page was ready")
+        dragged, (width, height, rows) = self.copied_picture()
+        self.assertEqual((width, height), (200, 150))
+        self.assertEqual(rows[0][0][:3], DESKTOP)
+        wait_until(lambda: self.pixel() == DESKTOP, what="the editor closed after copying")
+
         # Escape while only the window's copy shows ends the shot, without waiting for the page.
-        self.assertEqual(self.frozen_before_the_page(), 0)
+        self.frozen_before_the_page()
         self.s.key("Escape")
         wait_until(lambda: self.pixel() == DESKTOP, timeout=1.5, what="the editor closed by Escape")
-        time.sleep(2.5)  # the late picture arrives for a shot that is over: nothing shows
+        time.sleep(4.5)  # the late picture arrives for a shot that is over: nothing shows
         self.assertEqual(self.pixel(), DESKTOP)
 
         # Enter pressed before the page has the picture copies it once the page has it.
-        self.assertEqual(self.frozen_before_the_page(), 0)
+        self.frozen_before_the_page()
         self.s.key("Return")
-        png = wait_until(lambda: self.s.clipboard("image/png"), what="the picture copied by the held Enter")
-        width, height, rows = read_png(png)
+        _png, (width, height, rows) = self.copied_picture(previous=dragged)
         self.assertEqual((width, height), (1280, 800))
         self.assertEqual(rows[PROBE[1]][PROBE[0]][:3], DESKTOP)
         wait_until(lambda: self.pixel() == DESKTOP, what="the editor closed after copying")

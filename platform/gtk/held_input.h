@@ -1,0 +1,74 @@
+#pragma once
+// Keys, clicks and moves given to an editor window before its page can take them, passed to the
+// page's view later in the order they were given.
+//
+// WebKit sends a view's pointer events and its key events to the web process in two queues,
+// each holding its next event until the page has handled the one before: events passed in one
+// burst reach the page out of order (a Ctrl+C before the drag given before it). So each pointer
+// event, and each run of keys, is passed once the page has answered a script sent after what
+// was passed before (after a pointer event, once the page has also drawn a frame). The first
+// goes once the page's viewport has the view's size, as the page maps pointer positions with it.
+#include <deque>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace kelvo::gtk {
+
+// All calls on the main thread.
+class HeldInput {
+ public:
+  explicit HeldInput(WebKitWebView* view);
+  ~HeldInput();
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+
+  // From now on, input is held.
+  void hold();
+  // Whether `event` must be held (and not reach the view): input given from hold() until
+  // everything held has reached the page. Not the held events themselves as they are passed, nor
+  // a key the view hands back to the window because the page did not take it.
+  bool holds(const GdkEvent* event) const;
+  // Keeps a copy of a key, button or motion event that holds() says must be held; motions in a
+  // row keep only the last one.
+  void keep(const GdkEvent* event);
+  // The view is shown: what is held goes to it once it has a size, and input is held until the
+  // page has handled all of it. Without held input, nothing is held from now on.
+  void pass_when_allocated();
+  // Forgets what is held and stops holding.
+  void forget();
+
+  // How long one step (the view's size, or the page's answer) is waited for before the rest of
+  // the held input is passed at once, so that nothing waits for ever.
+  static constexpr guint kLongestWaitMs = 1000;
+
+ private:
+  enum class State { kOff, kHolding, kWaitingForSize, kPassing };
+  enum class Wait { kViewportFits, kAnswer, kFrame };
+  struct Question;
+
+  static void on_allocated(GtkWidget* view, GdkRectangle*, gpointer self);
+  static void on_answer(GObject* view, GAsyncResult* result, gpointer question);
+  void ask_page(Wait wait);
+  void answered();
+  void pass_one();
+  void pass_all_at_once();
+  void deliver(GdkEvent* event);
+  static bool is_key(const GdkEvent* event);
+  static bool same_key(const GdkEvent* a, const GdkEvent* b);
+  void start_timer();
+  void stop_waiting();
+  void forget_passed_keys();
+
+  GtkWidget* view_;
+  State state_ = State::kOff;
+  bool delivering_ = false;
+  std::deque<GdkEvent*> events_;  // copies, owned
+  std::vector<GdkEvent*> passed_keys_;  // keys passed since the page last answered, copies, owned
+  GCancellable* question_ = nullptr;  // the page's answer being waited for
+  gulong allocated_handler_ = 0;
+  guint timer_ = 0;
+};
+
+}  // namespace kelvo::gtk
