@@ -89,18 +89,9 @@ KwinScreenshot::KwinScreenshot(Display& display, std::function<bool()> include_p
     : display_(display), include_pointer_(std::move(include_pointer)), limit_(limit),
       bus_address_(std::move(bus_address)) {}
 
-Result<void> KwinScreenshot::connect() {
-  if (bus_ && g_dbus_connection_is_closed(bus_.get())) bus_.reset();
-  if (bus_) return {};
-  auto bus = open_bus(bus_address_);
-  if (!bus) return fail(bus.error());
-  bus_ = std::move(*bus);
-  return {};
-}
-
 Result<void> KwinScreenshot::open() {
   std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return ok;
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return ok;
   if (!offers_interface(bus_.get(), kKwinName, kKwinPath, kKwinInterface))
     return fail(_("KWin's screenshot service is not running."));
   return {};
@@ -113,7 +104,7 @@ void KwinScreenshot::set_pointer_wanted(std::function<bool()> wanted) {
 
 Result<std::vector<MonitorPicture>> KwinScreenshot::capture_all() {
   std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return fail(ok.error());
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return fail(ok.error());
   auto monitors = display_.monitors();
   if (!monitors) return fail(monitors.error());
   if (monitors->empty()) return fail(_("The desktop reports no monitors."));

@@ -30,7 +30,6 @@ class KwinScreenshot : public CaptureRoad {
   Result<std::vector<MonitorPicture>> capture_all() override;
 
  private:
-  Result<void> connect();  // the caller holds mutex_
   Result<MonitorPicture> capture_output(const MonitorInfo& monitor, bool with_pointer);
 
   Display& display_;

@@ -23,6 +23,14 @@ Result<BusPtr> open_bus(const std::string& address) {
   return BusPtr(bus);
 }
 
+Result<void> keep_bus(BusPtr& bus, const std::string& address) {
+  if (bus && !g_dbus_connection_is_closed(bus.get())) return {};
+  auto opened = open_bus(address);
+  if (!opened) return fail(opened.error());
+  bus = std::move(*opened);
+  return {};
+}
+
 std::string fresh_token() {
   static std::atomic<uint32_t> counter{0};
   static const uint32_t salt = std::random_device{}();

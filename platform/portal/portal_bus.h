@@ -31,6 +31,10 @@ using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 // The session bus (`address` empty) or the bus at `address` (tests run a private one).
 Result<BusPtr> open_bus(const std::string& address);
 
+// Keeps a service's connection: `bus` stays as it is while it is open, and is opened afresh
+// (as open_bus does) when there is none yet or the bus closed it.
+Result<void> keep_bus(BusPtr& bus, const std::string& address);
+
 inline constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
