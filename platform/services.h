@@ -88,6 +88,10 @@ class HotkeyService {
   // Called on the service's own thread for every press of a bound shortcut.
   using Handler = std::function<void(ShortcutAction action)>;
   virtual void set_handler(Handler handler) = 0;
+  // Where the desktop answers in its own time, bind() returns before the binding is done;
+  // a binding that then fails (refused, or no answer) is told here, on the service's thread.
+  using LateFailure = std::function<void(ShortcutAction action, const Shortcut& shortcut, const std::string& reason)>;
+  virtual void set_late_failure_handler(LateFailure handler) { (void)handler; }
   // Binds an action to a shortcut; fails with a text when the shortcut cannot be had
   // (another program holds it, no key gives it, another action has it already).
   virtual Result<void> bind(ShortcutAction action, const Shortcut& shortcut) = 0;

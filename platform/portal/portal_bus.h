@@ -47,10 +47,11 @@ struct PortalResponse {
 // Calls `method` of `interface` on the portal with the arguments `make_args` builds around a
 // fresh handle token (it goes into the call's options as "handle_token"), and waits for the
 // Request's Response up to `limit`. Fails with the bus's text when the call itself fails.
-// Runs on the calling thread (any thread) with a main context of its own.
+// Runs on the calling thread (any thread) with a main context of its own. Cancelling `cancel`
+// (when given) ends the wait at once, as if the limit had passed.
 Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interface, const char* method,
                                       const std::function<GVariant*(const std::string& token)>& make_args,
-                                      std::chrono::milliseconds limit);
+                                      std::chrono::milliseconds limit, GCancellable* cancel = nullptr);
 
 // A string GLib can use as one object path element, fresh for every call ("kelvo_3_a1b2c3d4").
 std::string fresh_token();
