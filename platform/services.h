@@ -113,6 +113,10 @@ class ScreenCapture {
   virtual ~ScreenCapture() = default;
   // In the display server's monitor order; pixels as in ScreenPicture (alpha not yet fixed).
   virtual Result<std::vector<MonitorPicture>> capture_all() = 0;
+  // The monitor the user is on, where the desktop captures just that one in one step and
+  // knows best which it is (KWin's active screen); nothing where it does not, and the caller
+  // captures every monitor and picks one.
+  virtual Result<std::optional<MonitorPicture>> capture_current() { return std::nullopt; }
 };
 
 // A desktop that lets programs take screenshots only once the user allowed it (GNOME asks

@@ -236,9 +236,18 @@ class FakeScreenCapture : public ScreenCapture {
   }
 
   Result<std::vector<MonitorPicture>> capture_all() override {
+    ++all_captures;
     if (while_capturing) while_capturing();
     if (error) return fail(*error);
     return screens;
+  }
+
+  // A desktop that captures the monitor the user is on by itself: that monitor's picture.
+  std::optional<MonitorPicture> current;
+  std::atomic<int> all_captures{0};
+  Result<std::optional<MonitorPicture>> capture_current() override {
+    if (error) return fail(*error);
+    return current;
   }
 };
 
