@@ -21,27 +21,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "wayland"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from full_save_press_bench import png_complete  # noqa: E402
+from harness import Session, wait_until  # noqa: E402
 from sway_session import OUTPUTS, SwaySession, missing_programs  # noqa: E402
 from test_sway_kelvo import pattern_png  # noqa: E402
 
 KELVO = os.path.abspath(os.environ.get("KELVO_BIN", os.path.join(HERE, "..", "build", "kelvo")))
 PROBE = (40, 40)  # on the first monitor, away from the editor's bars
-
-
-def png_complete(path):
-    try:
-        with open(path, "rb") as f:
-            f.seek(-12, os.SEEK_END)
-            return f.read(12)[4:8] == b"IEND"
-    except OSError:
-        return False
-
-
-def wait_for(predicate, what, timeout=30):
-    deadline = time.perf_counter() + timeout
-    while not predicate():
-        if time.perf_counter() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
 
 
 def median(values):
@@ -53,11 +39,11 @@ def measure(rounds, start_shot, visible, close, closed, save, reference):
     for r in range(rounds + 1):
         start = time.perf_counter()
         client = start_shot()
-        wait_for(visible, "the editor")
+        wait_until(visible, timeout=30, interval=0, what="the editor")
         shot_ms = (time.perf_counter() - start) * 1000
         client.wait(timeout=30)
         close()
-        wait_for(closed, "the editor to close")
+        wait_until(closed, timeout=30, interval=0, what="the editor to close")
         time.sleep(0.3)
         start = time.perf_counter()
         save(r)
@@ -92,13 +78,14 @@ def sway_figures(rounds):
 
         def probe():
             return session.run("grim", "-t", "ppm", "-g", f"{PROBE[0]},{PROBE[1]} 1x1", "-").stdout[-3:]
-        wait_for(lambda: probe() == bytes([PROBE[0], PROBE[1], 0]), "the background")
+        wait_until(lambda: probe() == bytes([PROBE[0], PROBE[1], 0]), timeout=30, interval=0, what="the background")
         desktop = probe()
         log = open(os.path.join(home, "kelvo.log"), "wb")
         kelvo = subprocess.Popen(session.base + session.env + env + [KELVO, "--hidden"], stdout=log,
                                  stderr=subprocess.STDOUT, cwd=home)
         try:
-            wait_for(lambda: b"kelvo: get_state from main" in open(log.name, "rb").read(), "Kelvo to start", 60)
+            wait_until(lambda: b"kelvo: get_state from main" in open(log.name, "rb").read(), timeout=60, interval=0,
+                       what="Kelvo to start")
             out = os.path.join(home, "out")
             shots, saves, grims = measure(
                 rounds,
@@ -119,7 +106,6 @@ def sway_figures(rounds):
 
 
 def x11_figures(rounds):
-    from harness import Session  # noqa: E402
     import gi
     gi.require_version("Gdk", "3.0")
     from gi.repository import Gdk

@@ -32,32 +32,44 @@ bool contains(const ScreenPicture& pic, const PointerPosition& p) {
   return p.x >= pic.x && p.y >= pic.y && p.x < double(pic.x) + pic.width && p.y < double(pic.y) + pic.height;
 }
 
+// The pointer where it is to be painted: asked for only then; an unknown pointer just means no cursor.
+std::optional<PointerPosition> pointer_to_paint(App& app) {
+  if (!current_settings(app.shared).captureCursor || !app.services.display) return std::nullopt;
+  if (auto p = app.services.display->pointer()) return *p;
+  return std::nullopt;
+}
+
+// The monitor's picture, opaque, with the cursor painted in when the pointer is over it.
+ScreenPicture finished(MonitorPicture& monitor, const std::optional<PointerPosition>& pointer) {
+  ScreenPicture picture = std::move(monitor.picture);
+  make_opaque(picture.pixels);
+  if (pointer && contains(picture, *pointer)) {
+    draw_cursor(picture.pixels, picture.width, picture.height, saturating_i64(pointer->x - picture.x),
+                saturating_i64(pointer->y - picture.y), monitor.scale);
+  }
+  return picture;
+}
+
 }  // namespace
 
 Result<std::vector<ScreenPicture>> capture_screens(App& app) {
-  const Settings settings = current_settings(app.shared);
-  // The pointer is asked for only when it will be painted; an unknown pointer just means no cursor.
-  std::optional<PointerPosition> pointer;
-  if (settings.captureCursor && app.services.display) {
-    if (auto p = app.services.display->pointer()) pointer = *p;
-  }
-
+  const std::optional<PointerPosition> pointer = pointer_to_paint(app);
   auto captured = app.services.screens->capture_all();
   if (!captured) return fail(captured.error());
 
   std::vector<ScreenPicture> pictures;
   pictures.reserve(captured->size());
-  for (MonitorPicture& monitor : *captured) {
-    ScreenPicture picture = std::move(monitor.picture);
-    make_opaque(picture.pixels);
-    if (pointer && contains(picture, *pointer)) {
-      draw_cursor(picture.pixels, picture.width, picture.height, saturating_i64(pointer->x - picture.x),
-                  saturating_i64(pointer->y - picture.y), monitor.scale);
-    }
-    pictures.push_back(std::move(picture));
-  }
+  for (MonitorPicture& monitor : *captured) pictures.push_back(finished(monitor, pointer));
   if (pictures.empty()) return fail(_("No monitor found."));
   return pictures;
+}
+
+Result<std::optional<ScreenPicture>> capture_current_screen(App& app) {
+  const std::optional<PointerPosition> pointer = pointer_to_paint(app);
+  auto captured = app.services.screens->capture_current();
+  if (!captured) return fail(captured.error());
+  if (!*captured) return std::optional<ScreenPicture>();
+  return std::optional<ScreenPicture>(finished(**captured, pointer));
 }
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 // Freezing the desktop: one picture per monitor, in the capture facility's order, with an
 // arrow cursor painted at the pointer when the user asks for it.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace kelvo {
 // Captures every monitor (straight RGBA, alpha 255, physical pixels). Blocks; call it on a
 // capture thread, never on the main thread, which answers the pointer request.
 Result<std::vector<ScreenPicture>> capture_screens(App& app);
+
+// The monitor the user is on, captured alone where the desktop does that by itself (as
+// capture_screens finishes each picture); nothing where it does not. Blocks like capture_screens.
+Result<std::optional<ScreenPicture>> capture_current_screen(App& app);
 
 // Paints the arrow cursor into an RGBA buffer of width×height pixels with its tip at pixel
 // (cx, cy), scaled by `scale` (never below 1). Nothing outside the picture or buffer is touched.

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/shared.h"
 
 namespace kelvo {
@@ -8,8 +10,12 @@ namespace kelvo {
 // hands the work to a new thread.
 void on_hotkey(App& app, ShortcutAction action);
 
-// Hands every event of the shortcut service to on_hotkey; start-up calls it once, before the
-// first shortcut is registered.
+// A shortcut the desktop refused (or never answered for) after bind() had accepted it: it no
+// longer counts as registered, and the user is told why.
+void on_late_hotkey_failure(App& app, ShortcutAction action, const Shortcut& shortcut, const std::string& reason);
+
+// Hands every event of the shortcut service to on_hotkey, and its late failures to
+// on_late_hotkey_failure; start-up calls it once, before the first shortcut is registered.
 void route_hotkeys(App& app);
 
 }  // namespace kelvo

@@ -63,6 +63,20 @@ Result<ScreenPicture> pick(App& app, std::vector<ScreenPicture>& pictures, const
   return std::move(pictures[picture_of(pictures, current)]);
 }
 
+// The picture the request names. The monitor the user is on comes straight from a desktop
+// that captures it by itself (it knows best which it is), else from every monitor's pictures.
+Result<ScreenPicture> capture_picked(App& app, const MonitorPick& monitor) {
+  if (monitor.kind == MonitorPick::Pointer) {
+    auto current = capture_current_screen(app);
+    if (!current) return fail(current.error());
+    if (*current) return std::move(**current);
+  }
+  auto pictures = capture_screens(app);
+  if (!pictures) return fail(pictures.error());
+  step_timing("save: captured");
+  return pick(app, *pictures, monitor);
+}
+
 bool is_jpeg_name(const std::string& path) {
   std::string lower = path;
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -79,13 +93,9 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
   step_timing("save: capturing");
-  auto pictures = capture_screens(app);
-  if (!pictures) return fail(pictures.error());
-  step_timing("save: captured");
-  auto picked = pick(app, *pictures, request.monitor);
-  pictures->clear();
-  if (!picked) return fail(picked.error());
-  ScreenPicture picture = std::move(*picked);
+  auto captured = capture_picked(app, request.monitor);
+  if (!captured) return fail(captured.error());
+  ScreenPicture picture = std::move(*captured);
 
   const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
   if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));

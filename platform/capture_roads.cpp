@@ -9,6 +9,17 @@ CaptureRoads::CaptureRoads(std::vector<std::unique_ptr<CaptureRoad>> roads, std:
 
 Result<std::vector<MonitorPicture>> CaptureRoads::capture_all() {
   std::lock_guard lock(mutex_);
+  if (auto opened = open_road(); !opened) return fail(opened.error());
+  return kept_->capture_all();
+}
+
+Result<std::optional<MonitorPicture>> CaptureRoads::capture_current() {
+  std::lock_guard lock(mutex_);
+  if (auto opened = open_road(); !opened) return fail(opened.error());
+  return kept_->capture_current();
+}
+
+Result<void> CaptureRoads::open_road() {
   if (!kept_) {
     for (auto& road : roads_) {
       auto opened = road->open();
@@ -22,7 +33,7 @@ Result<std::vector<MonitorPicture>> CaptureRoads::capture_all() {
     }
     if (!kept_) return fail(none_open_);
   }
-  return kept_->capture_all();
+  return {};
 }
 
 std::string CaptureRoads::road_in_use() {

@@ -30,11 +30,15 @@ class CaptureRoads : public ScreenCapture {
 
   // Through the road kept, else the first road that opens now. Calls are serialised.
   Result<std::vector<MonitorPicture>> capture_all() override;
+  // Through the road kept (or opened now), where it captures the current monitor by itself.
+  Result<std::optional<MonitorPicture>> capture_current() override;
 
   // The road in use, once one has opened (for logs and tests); empty before.
   std::string road_in_use();
 
  private:
+  Result<void> open_road();  // keeps the first road that opens; the caller holds mutex_
+
   std::mutex mutex_;
   std::vector<std::unique_ptr<CaptureRoad>> roads_;
   std::string none_open_;

@@ -88,6 +88,10 @@ class HotkeyService {
   // Called on the service's own thread for every press of a bound shortcut.
   using Handler = std::function<void(ShortcutAction action)>;
   virtual void set_handler(Handler handler) = 0;
+  // Where the desktop answers in its own time, bind() returns before the binding is done;
+  // a binding that then fails (refused, or no answer) is told here, on the service's thread.
+  using LateFailure = std::function<void(ShortcutAction action, const Shortcut& shortcut, const std::string& reason)>;
+  virtual void set_late_failure_handler(LateFailure handler) { (void)handler; }
   // Binds an action to a shortcut; fails with a text when the shortcut cannot be had
   // (another program holds it, no key gives it, another action has it already).
   virtual Result<void> bind(ShortcutAction action, const Shortcut& shortcut) = 0;
@@ -109,6 +113,10 @@ class ScreenCapture {
   virtual ~ScreenCapture() = default;
   // In the display server's monitor order; pixels as in ScreenPicture (alpha not yet fixed).
   virtual Result<std::vector<MonitorPicture>> capture_all() = 0;
+  // The monitor the user is on, where the desktop captures just that one in one step and
+  // knows best which it is (KWin's active screen); nothing where it does not, and the caller
+  // captures every monitor and picks one.
+  virtual Result<std::optional<MonitorPicture>> capture_current() { return std::nullopt; }
 };
 
 // A desktop that lets programs take screenshots only once the user allowed it (GNOME asks

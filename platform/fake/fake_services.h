@@ -158,6 +158,15 @@ class FakeHotkeyService : public HotkeyService {
     return {};
   }
   void unbind_all() override { bound.clear(); }
+  void set_late_failure_handler(LateFailure h) override { late_failure_ = std::move(h); }
+  // The desktop fails the binding of `action` after bind() had accepted it.
+  void fail_late(ShortcutAction action, const std::string& reason) {
+    auto it = bound.find(action);
+    if (it == bound.end()) return;
+    const Shortcut shortcut = it->second;
+    bound.erase(it);
+    if (late_failure_) late_failure_(action, shortcut, reason);
+  }
   void stop() override {
     stopped = true;
     if (presser_.joinable()) presser_.join();
@@ -201,6 +210,7 @@ class FakeHotkeyService : public HotkeyService {
   }
   std::mutex mutex_;
   Handler handler_;
+  LateFailure late_failure_;
   std::thread presser_;
 };
 
@@ -226,9 +236,18 @@ class FakeScreenCapture : public ScreenCapture {
   }
 
   Result<std::vector<MonitorPicture>> capture_all() override {
+    ++all_captures;
     if (while_capturing) while_capturing();
     if (error) return fail(*error);
     return screens;
+  }
+
+  // A desktop that captures the monitor the user is on by itself: that monitor's picture.
+  std::optional<MonitorPicture> current;
+  std::atomic<int> all_captures{0};
+  Result<std::optional<MonitorPicture>> capture_current() override {
+    if (error) return fail(*error);
+    return current;
   }
 };
 

@@ -89,18 +89,9 @@ KwinScreenshot::KwinScreenshot(Display& display, std::function<bool()> include_p
     : display_(display), include_pointer_(std::move(include_pointer)), limit_(limit),
       bus_address_(std::move(bus_address)) {}
 
-Result<void> KwinScreenshot::connect() {
-  if (bus_ && g_dbus_connection_is_closed(bus_.get())) bus_.reset();
-  if (bus_) return {};
-  auto bus = open_bus(bus_address_);
-  if (!bus) return fail(bus.error());
-  bus_ = std::move(*bus);
-  return {};
-}
-
 Result<void> KwinScreenshot::open() {
   std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return ok;
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return ok;
   if (!offers_interface(bus_.get(), kKwinName, kKwinPath, kKwinInterface))
     return fail(_("KWin's screenshot service is not running."));
   return {};
@@ -113,7 +104,7 @@ void KwinScreenshot::set_pointer_wanted(std::function<bool()> wanted) {
 
 Result<std::vector<MonitorPicture>> KwinScreenshot::capture_all() {
   std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return fail(ok.error());
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return fail(ok.error());
   auto monitors = display_.monitors();
   if (!monitors) return fail(monitors.error());
   if (monitors->empty()) return fail(_("The desktop reports no monitors."));
@@ -127,7 +118,38 @@ Result<std::vector<MonitorPicture>> KwinScreenshot::capture_all() {
   return out;
 }
 
+Result<std::optional<MonitorPicture>> KwinScreenshot::capture_current() {
+  std::lock_guard lock(mutex_);
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return fail(ok.error());
+  const bool with_pointer = include_pointer_ && include_pointer_();
+  auto shot = take("CaptureActiveScreen", nullptr, with_pointer);
+  if (!shot) return fail(shot.error());
+  // Placed on the monitor KWin names (it does since version 4); the picture is what counts.
+  MonitorPicture out;
+  out.picture = {std::move(shot->rgba), 0, 0, shot->width, shot->height};
+  if (auto monitors = display_.monitors()) {
+    for (const MonitorInfo& monitor : *monitors)
+      if (monitor.name == shot->screen) {
+        out.name = monitor.name;
+        out.scale = monitor.scale;
+        out.picture.x = monitor.area.x;
+        out.picture.y = monitor.area.y;
+      }
+  }
+  return std::optional<MonitorPicture>(std::move(out));
+}
+
 Result<MonitorPicture> KwinScreenshot::capture_output(const MonitorInfo& monitor, bool with_pointer) {
+  auto shot = take("CaptureScreen", monitor.name.c_str(), with_pointer);
+  if (!shot) return fail(shot.error());
+  MonitorPicture out;
+  out.name = monitor.name;
+  out.scale = monitor.scale;
+  out.picture = {std::move(shot->rgba), monitor.area.x, monitor.area.y, shot->width, shot->height};
+  return out;
+}
+
+Result<KwinScreenshot::Shot> KwinScreenshot::take(const char* method, const char* screen, bool with_pointer) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return fail(std::strerror(errno));
   const auto deadline = std::chrono::steady_clock::now() + limit_;
@@ -144,10 +166,10 @@ Result<MonitorPicture> KwinScreenshot::capture_output(const MonitorInfo& monitor
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
   g_variant_builder_add(&options, "{sv}", "include-cursor", g_variant_new_boolean(with_pointer));
+  GVariant* args = screen ? g_variant_new("(sa{sv}h)", screen, &options, 0) : g_variant_new("(a{sv}h)", &options, 0);
   g_autoptr(GError) error = nullptr;
   g_autoptr(GVariant) reply = g_dbus_connection_call_with_unix_fd_list_sync(
-      bus_.get(), kKwinName, kKwinPath, kKwinInterface, "CaptureScreen",
-      g_variant_new("(sa{sv}h)", monitor.name.c_str(), &options, 0), G_VARIANT_TYPE("(a{sv})"),
+      bus_.get(), kKwinName, kKwinPath, kKwinInterface, method, args, G_VARIANT_TYPE("(a{sv})"),
       G_DBUS_CALL_FLAGS_NONE, int(limit_.count()), fds, nullptr, nullptr, &error);
   g_object_unref(fds);  // closes our copy of the write end: end of data once KWin closes its own
 
@@ -163,16 +185,16 @@ Result<MonitorPicture> KwinScreenshot::capture_output(const MonitorInfo& monitor
   if (!complete) return fail(_("KDE did not send the screenshot in time."));
 
   g_autoptr(GVariant) results = g_variant_get_child_value(reply, 0);
-  const uint32_t width = lookup_u32(results, "width"), height = lookup_u32(results, "height");
+  Shot shot;
+  shot.width = lookup_u32(results, "width");
+  shot.height = lookup_u32(results, "height");
   const uint32_t stride = lookup_u32(results, "stride"), format = lookup_u32(results, "format");
-  auto rgba = kwin_pixels_to_rgba(raw, width, height, stride, format);
+  auto rgba = kwin_pixels_to_rgba(raw, shot.width, shot.height, stride, format);
   if (!rgba) return fail(rgba.error());
-
-  MonitorPicture out;
-  out.name = monitor.name;
-  out.scale = monitor.scale;
-  out.picture = {std::move(*rgba), monitor.area.x, monitor.area.y, width, height};
-  return out;
+  shot.rgba = std::move(*rgba);
+  const gchar* name = nullptr;
+  if (g_variant_lookup(results, "screen", "&s", &name) && name) shot.screen = name;
+  return shot;
 }
 
 }  // namespace kelvo

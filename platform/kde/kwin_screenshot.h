@@ -1,6 +1,7 @@
 #pragma once
 // Screen capture on KDE Plasma through KWin's own screenshot service: each monitor asked by
-// its output name, its raw pixels written by KWin into a pipe. KWin serves only programs whose
+// its output name, or the active screen alone for the full-screen save, its raw pixels written
+// by KWin into a pipe. KWin serves only programs whose
 // installed desktop entry grants them the interface (X-KDE-DBUS-Restricted-Interfaces).
 #include <chrono>
 #include <functional>
@@ -28,10 +29,20 @@ class KwinScreenshot : public CaptureRoad {
   void set_pointer_wanted(std::function<bool()> wanted);
 
   Result<std::vector<MonitorPicture>> capture_all() override;
+  // KWin's active screen (the one under the pointer) in one call, placed on the monitor KWin
+  // names.
+  Result<std::optional<MonitorPicture>> capture_current() override;
 
  private:
-  Result<void> connect();  // the caller holds mutex_
+  struct Shot {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::string screen;  // the output's name, where KWin says it
+  };
   Result<MonitorPicture> capture_output(const MonitorInfo& monitor, bool with_pointer);
+  // One capture call: `method` with the output's name first when `screen` is given. The
+  // caller holds mutex_ and has the bus.
+  Result<Shot> take(const char* method, const char* screen, bool with_pointer);
 
   Display& display_;
   std::function<bool()> include_pointer_;

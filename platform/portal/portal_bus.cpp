@@ -23,6 +23,14 @@ Result<BusPtr> open_bus(const std::string& address) {
   return BusPtr(bus);
 }
 
+Result<void> keep_bus(BusPtr& bus, const std::string& address) {
+  if (bus && !g_dbus_connection_is_closed(bus.get())) return {};
+  auto opened = open_bus(address);
+  if (!opened) return fail(opened.error());
+  bus = std::move(*opened);
+  return {};
+}
+
 std::string fresh_token() {
   static std::atomic<uint32_t> counter{0};
   static const uint32_t salt = std::random_device{}();
@@ -90,7 +98,7 @@ class OwnContext {
 
 Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interface, const char* method,
                                       const std::function<GVariant*(const std::string& token)>& make_args,
-                                      std::chrono::milliseconds limit) {
+                                      std::chrono::milliseconds limit, GCancellable* cancel) {
   OwnContext context;
   Wait wait;
   const std::string token = fresh_token();
@@ -105,16 +113,31 @@ Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interfac
   g_source_set_callback(timer, on_time_up, &wait, nullptr);
   g_source_attach(timer, context.get());
 
+  // A cancel wakes the wait below like the timer does.
+  GSource* cancelled = cancel ? g_cancellable_source_new(cancel) : nullptr;
+  if (cancelled) {
+    g_source_set_callback(cancelled, G_SOURCE_FUNC(+[](GCancellable*, gpointer data) -> gboolean {
+                            static_cast<Wait*>(data)->timed_out = true;
+                            return G_SOURCE_REMOVE;
+                          }),
+                          &wait, nullptr);
+    g_source_attach(cancelled, context.get());
+  }
+
   auto finish = [&] {
     g_source_destroy(timer);
     g_source_unref(timer);
+    if (cancelled) {
+      g_source_destroy(cancelled);
+      g_source_unref(cancelled);
+    }
     g_dbus_connection_signal_unsubscribe(bus, subscription);
   };
 
   g_autoptr(GError) error = nullptr;
   g_autoptr(GVariant) reply =
       g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, interface, method, make_args(token),
-                                  G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, int(limit.count()), nullptr, &error);
+                                  G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, int(limit.count()), cancel, &error);
   if (!reply) {
     finish();
     return fail(error ? error->message : "?");

@@ -31,6 +31,10 @@ using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 // The session bus (`address` empty) or the bus at `address` (tests run a private one).
 Result<BusPtr> open_bus(const std::string& address);
 
+// Keeps a service's connection: `bus` stays as it is while it is open, and is opened afresh
+// (as open_bus does) when there is none yet or the bus closed it.
+Result<void> keep_bus(BusPtr& bus, const std::string& address);
+
 inline constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
@@ -43,10 +47,11 @@ struct PortalResponse {
 // Calls `method` of `interface` on the portal with the arguments `make_args` builds around a
 // fresh handle token (it goes into the call's options as "handle_token"), and waits for the
 // Request's Response up to `limit`. Fails with the bus's text when the call itself fails.
-// Runs on the calling thread (any thread) with a main context of its own.
+// Runs on the calling thread (any thread) with a main context of its own. Cancelling `cancel`
+// (when given) ends the wait at once, as if the limit had passed.
 Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interface, const char* method,
                                       const std::function<GVariant*(const std::string& token)>& make_args,
-                                      std::chrono::milliseconds limit);
+                                      std::chrono::milliseconds limit, GCancellable* cancel = nullptr);
 
 // A string GLib can use as one object path element, fresh for every call ("kelvo_3_a1b2c3d4").
 std::string fresh_token();

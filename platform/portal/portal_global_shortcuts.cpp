@@ -1,6 +1,7 @@
 #include "platform/portal/portal_global_shortcuts.h"
 
 #include <future>
+#include <vector>
 
 #include "base/translate.h"
 #include "platform/desktop_shortcut_text.h"
@@ -45,9 +46,12 @@ std::string portal_trigger(const Shortcut& shortcut) {
 }
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(std::chrono::milliseconds limit, std::string bus_address)
-    : limit_(limit), bus_address_(std::move(bus_address)) {}
+    : limit_(limit), bus_address_(std::move(bus_address)), cancel_(g_cancellable_new()) {}
 
-PortalGlobalShortcuts::~PortalGlobalShortcuts() { stop(); }
+PortalGlobalShortcuts::~PortalGlobalShortcuts() {
+  stop();
+  g_object_unref(cancel_);
+}
 
 bool PortalGlobalShortcuts::available(const std::string& bus_address) {
   auto bus = open_bus(bus_address);
@@ -64,24 +68,107 @@ void PortalGlobalShortcuts::set_handler(Handler handler) {
   handler_ = std::move(handler);
 }
 
-Result<void> PortalGlobalShortcuts::connect() {
+void PortalGlobalShortcuts::set_late_failure_handler(LateFailure handler) {
+  std::lock_guard lock(mutex_);
+  late_failure_ = std::move(handler);
+}
+
+Result<void> PortalGlobalShortcuts::bind(ShortcutAction action, const Shortcut& shortcut) {
+  std::lock_guard lock(mutex_);
   if (stopped_) return fail(_("Kelvo is ending."));
-  if (bus_ && !g_dbus_connection_is_closed(bus_.get())) return {};
-  if (thread_.joinable()) {
-    // The bus went away: its listener goes with it.
-    g_main_loop_quit(loop_);
-    thread_.join();
+  const std::optional<Shortcut>& other = action == ShortcutAction::Shot ? wanted_.full : wanted_.shot;
+  if (other == shortcut) return fail(_("The other shortcut has this key."));
+  wanted_.of(action) = shortcut;
+  changes_.push_back({false, action, shortcut});
+  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  changed_.notify_one();
+  return {};
+}
+
+void PortalGlobalShortcuts::unbind_all() {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return;
+  wanted_ = {};
+  changes_.push_back({true, {}, {}});
+  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  changed_.notify_one();
+}
+
+void PortalGlobalShortcuts::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_.exchange(true)) return;
   }
-  auto bus = open_bus(bus_address_);
-  if (!bus) return fail(bus.error());
-  bus_ = std::move(*bus);
-  session_.clear();
+  g_cancellable_cancel(cancel_);
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  std::lock_guard lock(mutex_);
+  handler_ = nullptr;
+  late_failure_ = nullptr;
+}
+
+void PortalGlobalShortcuts::work() {
+  for (;;) {
+    std::deque<Change> batch;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopped_ || !changes_.empty(); });
+      if (stopped_) break;
+      batch.swap(changes_);
+    }
+    carry_out(std::move(batch));
+  }
+  close_session();
+  stop_listener();
+}
+
+void PortalGlobalShortcuts::carry_out(std::deque<Change> changes) {
+  // The changes in the order they were made; only the set they end in goes to the portal.
+  Bound next = live_;
+  std::vector<std::pair<ShortcutAction, Shortcut>> added;
+  for (const Change& change : changes) {
+    if (change.unbind_all) {
+      next = {};
+      added.clear();
+      continue;
+    }
+    next.of(change.action) = change.shortcut;
+    std::erase_if(added, [&](const auto& a) { return a.first == change.action; });
+    added.emplace_back(change.action, change.shortcut);
+  }
+  if (next == live_) return;
+  auto ok = start_session(next);
+  if (ok || stopped_) return;
+  for (const auto& [action, shortcut] : added) {
+    tell_failure(action, shortcut, ok.error());
+    next.of(action).reset();
+  }
+  // What was bound before and is still wanted keeps working where it can.
+  if (next.shot || next.full) (void)start_session(next);
+}
+
+void PortalGlobalShortcuts::tell_failure(ShortcutAction action, const Shortcut& shortcut, const std::string& reason) {
+  LateFailure tell;
+  {
+    std::lock_guard lock(mutex_);
+    if (wanted_.of(action) == shortcut) wanted_.of(action).reset();
+    tell = late_failure_;
+  }
+  if (tell && !stopped_) tell(action, shortcut, reason);
+}
+
+Result<void> PortalGlobalShortcuts::connect() {
+  if (bus_ && !g_dbus_connection_is_closed(bus_.get())) return {};
+  // A bus that went away takes its listener and session with it.
+  stop_listener();
+  close_session();
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return ok;
   std::promise<void> listening;
   auto ready = listening.get_future();
-  thread_ = std::thread([this, &listening] {
-    context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
-    loop_ = g_main_loop_new(context_, FALSE);
+  listener_ = std::thread([this, &listening] {
+    listener_context_ = g_main_context_new();
+    g_main_context_push_thread_default(listener_context_);
+    listener_loop_ = g_main_loop_new(listener_context_, FALSE);
     const guint subscription = g_dbus_connection_signal_subscribe(
         bus_.get(), nullptr, kInterface, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* args, gpointer self) {
@@ -92,14 +179,24 @@ Result<void> PortalGlobalShortcuts::connect() {
         },
         this, nullptr);
     listening.set_value();
-    g_main_loop_run(loop_);
+    g_main_loop_run(listener_loop_);
     g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
-    g_main_loop_unref(loop_);
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
+    g_main_loop_unref(listener_loop_);
+    g_main_context_pop_thread_default(listener_context_);
+    g_main_context_unref(listener_context_);
   });
   ready.wait();
   return {};
+}
+
+void PortalGlobalShortcuts::stop_listener() {
+  if (!listener_.joinable()) return;
+  // Quit from inside the loop, so a quit before the loop runs is not lost.
+  g_main_context_invoke(listener_context_, [](gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  }, listener_loop_);
+  listener_.join();
 }
 
 void PortalGlobalShortcuts::on_activated(const std::string& session, const std::string& id) {
@@ -114,9 +211,11 @@ void PortalGlobalShortcuts::on_activated(const std::string& session, const std::
   if (id == "full") handler(ShortcutAction::Full);
 }
 
-Result<void> PortalGlobalShortcuts::start_session() {
+Result<void> PortalGlobalShortcuts::start_session(const Bound& set) {
   close_session();
-  if (!shot_ && !full_) return {};
+  if (!set.shot && !set.full) return {};
+  if (auto ok = connect(); !ok)
+    return fail(fill(_("The desktop's shortcut service is not there ({error})."), {{"error", ok.error()}}));
   const std::string session_token = fresh_token();
   auto created = portal_request(
       bus_.get(), kInterface, "CreateSession",
@@ -125,10 +224,10 @@ Result<void> PortalGlobalShortcuts::start_session() {
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
         g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session_token.c_str()));
-        g_variant_builder_add(&options, "{sv}", "shortcuts", shortcut_list(shot_, full_));
+        g_variant_builder_add(&options, "{sv}", "shortcuts", shortcut_list(set.shot, set.full));
         return g_variant_new("(a{sv})", &options);
       },
-      limit_);
+      limit_, cancel_);
   if (!created) return fail(fill(_("The desktop's shortcut service is not there ({error})."), {{"error", created.error()}}));
   if (!created->answered) return fail(_("The desktop did not answer the shortcut request."));
   if (created->code != 0) return fail(refusal(created->code));
@@ -136,7 +235,11 @@ Result<void> PortalGlobalShortcuts::start_session() {
   if (!g_variant_lookup(created->results.get(), "session_handle", "&s", &handle) &&
       !g_variant_lookup(created->results.get(), "session_handle", "&o", &handle))
     return fail(_("The desktop did not answer the shortcut request."));
-  session_ = handle;
+  const std::string session = handle;
+  {
+    std::lock_guard lock(mutex_);
+    session_ = session;
+  }
 
   auto bound = portal_request(
       bus_.get(), kInterface, "BindShortcuts",
@@ -144,60 +247,35 @@ Result<void> PortalGlobalShortcuts::start_session() {
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-        return g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), shortcut_list(shot_, full_), "", &options);
+        return g_variant_new("(o@a(sa{sv})sa{sv})", session.c_str(), shortcut_list(set.shot, set.full), "",
+                             &options);
       },
-      limit_);
-  if (!bound) return fail(fill(_("The desktop's shortcut service is not there ({error})."), {{"error", bound.error()}}));
-  if (!bound->answered) return fail(_("The desktop did not answer the shortcut request."));
-  if (bound->code != 0) return fail(refusal(bound->code));
+      limit_, cancel_);
+  Result<void> outcome;
+  if (!bound)
+    outcome = fail(fill(_("The desktop's shortcut service is not there ({error})."), {{"error", bound.error()}}));
+  else if (!bound->answered)
+    outcome = fail(_("The desktop did not answer the shortcut request."));
+  else if (bound->code != 0)
+    outcome = fail(refusal(bound->code));
+  if (!outcome) {
+    close_session();
+    return outcome;
+  }
+  live_ = set;
   return {};
 }
 
 void PortalGlobalShortcuts::close_session() {
-  if (session_.empty() || !bus_) return;
-  g_dbus_connection_call(bus_.get(), kPortalName, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+  std::string session;
+  {
+    std::lock_guard lock(mutex_);
+    session.swap(session_);
+  }
+  live_ = {};
+  if (session.empty() || !bus_ || g_dbus_connection_is_closed(bus_.get())) return;
+  g_dbus_connection_call(bus_.get(), kPortalName, session.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr, nullptr);
-  session_.clear();
-}
-
-Result<void> PortalGlobalShortcuts::bind(ShortcutAction action, const Shortcut& shortcut) {
-  std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return ok;
-  std::optional<Shortcut>& mine = action == ShortcutAction::Shot ? shot_ : full_;
-  const std::optional<Shortcut>& other = action == ShortcutAction::Shot ? full_ : shot_;
-  if (other == shortcut) return fail(_("The other shortcut has this key."));
-  const std::optional<Shortcut> before = mine;
-  mine = shortcut;
-  auto ok = start_session();
-  if (!ok) {
-    mine = before;
-    // The earlier set keeps working where it can.
-    (void)start_session();
-  }
-  return ok;
-}
-
-void PortalGlobalShortcuts::unbind_all() {
-  std::lock_guard lock(mutex_);
-  shot_.reset();
-  full_.reset();
-  close_session();
-}
-
-void PortalGlobalShortcuts::stop() {
-  std::unique_lock lock(mutex_);
-  if (stopped_.exchange(true)) return;
-  close_session();
-  lock.unlock();
-  if (thread_.joinable()) {
-    g_main_context_invoke(context_, [](gpointer loop) {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_);
-    thread_.join();
-  }
-  std::lock_guard relock(mutex_);
-  handler_ = nullptr;
 }
 
 }  // namespace kelvo

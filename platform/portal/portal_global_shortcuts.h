@@ -2,12 +2,19 @@
 // Global shortcuts through the desktop portal's GlobalShortcuts (KDE Plasma, GNOME 48 and
 // later): Kelvo's two actions are offered as shortcuts with the keys the user chose as the
 // preferred trigger; the desktop binds them (and may ask the user) and reports presses as
-// Activated signals, which reach the handler on the service's own thread.
+// Activated signals, which reach the handler on the service's listening thread.
+//
+// The desktop answers in its own time (a dialog, a slow portal, or never), so bind() and
+// unbind_all() only record the change and return: a thread of the service's own carries the
+// changes to the portal in the order they were made, several at once when they queue up, and
+// tells the late-failure handler about each shortcut the desktop refused or left unanswered.
 //
 // Plasma 5.27 reads the shortcut list only from CreateSession, later versions from
 // BindShortcuts: the list goes into both. Every change of the bound set starts a new session.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,28 +37,54 @@ class PortalGlobalShortcuts : public HotkeyService {
   static bool available(const std::string& bus_address = {});
 
   void set_handler(Handler handler) override;
+  void set_late_failure_handler(LateFailure handler) override;
+  // Returns at once; fails only when the other action has this shortcut or the service ended.
   Result<void> bind(ShortcutAction action, const Shortcut& shortcut) override;
   void unbind_all() override;
+  // Ends a request under way at once; no handler runs once this returns.
   void stop() override;
 
  private:
-  Result<void> connect();
-  Result<void> start_session();  // with the shortcuts bound now; the caller holds mutex_
-  void close_session();          // the caller holds mutex_
-  void listen();                 // the service's thread
-  void on_activated(const std::string& session, const std::string& id);
+  struct Bound {
+    std::optional<Shortcut> shot, full;
+    std::optional<Shortcut>& of(ShortcutAction action) { return action == ShortcutAction::Shot ? shot : full; }
+    bool operator==(const Bound&) const = default;
+  };
+  struct Change {
+    bool unbind_all = false;
+    ShortcutAction action = ShortcutAction::Shot;
+    Shortcut shortcut;
+  };
 
-  std::chrono::milliseconds limit_;
-  std::string bus_address_;
+  void work();                                   // the portal thread
+  void carry_out(std::deque<Change> changes);    // the portal thread
+  Result<void> connect();                        // the portal thread
+  Result<void> start_session(const Bound& set);  // the portal thread
+  void close_session();                          // the portal thread
+  void stop_listener();                          // the portal thread
+  void on_activated(const std::string& session, const std::string& id);
+  void tell_failure(ShortcutAction action, const Shortcut& shortcut, const std::string& reason);
+
+  const std::chrono::milliseconds limit_;
+  const std::string bus_address_;
+  GCancellable* cancel_;  // ends a request under way when the service stops
+
   std::mutex mutex_;
-  BusPtr bus_;
-  std::string session_;  // the session's object path, empty when there is none
-  std::optional<Shortcut> shot_, full_;
+  std::condition_variable changed_;
+  std::deque<Change> changes_;  // made by bind() and unbind_all(), not yet carried out
+  Bound wanted_;                // as the calls left it, for the check of a key used twice
+  std::string session_;         // the session's object path, empty when there is none
   Handler handler_;
-  std::thread thread_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  LateFailure late_failure_;
   std::atomic<bool> stopped_{false};
+
+  // The portal thread's own.
+  std::thread worker_;
+  BusPtr bus_;
+  Bound live_;  // the set the session binds, when there is one
+  std::thread listener_;
+  GMainContext* listener_context_ = nullptr;
+  GMainLoop* listener_loop_ = nullptr;
 };
 
 // The trigger text the shortcut portal takes: "CTRL+SHIFT+x", "LOGO+Print".

@@ -6,9 +6,6 @@
 
 namespace kelvo {
 
-namespace {
-
-// The file named by the answer's "uri"; nothing when there is none or it is no local file.
 std::string answered_file(GVariant* results) {
   const gchar* uri = nullptr;
   if (!results || !g_variant_lookup(results, "uri", "&s", &uri) || !uri) return {};
@@ -16,34 +13,9 @@ std::string answered_file(GVariant* results) {
   return path ? path : "";
 }
 
-}  // namespace
-
-PortalScreenshot::PortalScreenshot(Display& display, std::chrono::milliseconds answer_limit, std::string bus_address)
-    : display_(display), answer_limit_(answer_limit), bus_address_(std::move(bus_address)) {}
-
-Result<void> PortalScreenshot::connect() {
-  if (bus_ && g_dbus_connection_is_closed(bus_.get())) bus_.reset();
-  if (bus_) return {};
-  auto bus = open_bus(bus_address_);
-  if (!bus) return fail(bus.error());
-  bus_ = std::move(*bus);
-  return {};
-}
-
-Result<void> PortalScreenshot::open() {
-  std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return ok;
-  if (!offers_interface(bus_.get(), kPortalName, kPortalPath, "org.freedesktop.portal.Screenshot"))
-    return fail(_("The desktop offers no screenshot portal."));
-  return {};
-}
-
-Result<std::vector<MonitorPicture>> PortalScreenshot::capture_all() {
-  std::lock_guard lock(mutex_);
-  if (auto ok = connect(); !ok) return fail(ok.error());
-
-  auto response = portal_request(
-      bus_.get(), "org.freedesktop.portal.Screenshot", "Screenshot",
+Result<PortalResponse> request_screenshot(GDBusConnection* bus, std::chrono::milliseconds limit) {
+  return portal_request(
+      bus, "org.freedesktop.portal.Screenshot", "Screenshot",
       [](const std::string& token) {
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -51,7 +23,25 @@ Result<std::vector<MonitorPicture>> PortalScreenshot::capture_all() {
         g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(FALSE));
         return g_variant_new("(sa{sv})", "", &options);
       },
-      answer_limit_);
+      limit);
+}
+
+PortalScreenshot::PortalScreenshot(Display& display, std::chrono::milliseconds answer_limit, std::string bus_address)
+    : display_(display), answer_limit_(answer_limit), bus_address_(std::move(bus_address)) {}
+
+Result<void> PortalScreenshot::open() {
+  std::lock_guard lock(mutex_);
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return ok;
+  if (!offers_interface(bus_.get(), kPortalName, kPortalPath, "org.freedesktop.portal.Screenshot"))
+    return fail(_("The desktop offers no screenshot portal."));
+  return {};
+}
+
+Result<std::vector<MonitorPicture>> PortalScreenshot::capture_all() {
+  std::lock_guard lock(mutex_);
+  if (auto ok = keep_bus(bus_, bus_address_); !ok) return fail(ok.error());
+
+  auto response = request_screenshot(bus_.get(), answer_limit_);
   if (!response)
     return fail(fill(_("The desktop's screenshot service is not there ({error})."), {{"error", response.error()}}));
   if (!response->answered)

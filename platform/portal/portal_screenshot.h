@@ -28,7 +28,6 @@ class PortalScreenshot : public CaptureRoad {
   Result<std::vector<MonitorPicture>> capture_all() override;
 
  private:
-  Result<void> connect();  // the caller holds mutex_
 
   Display& display_;
   std::chrono::milliseconds answer_limit_;
@@ -36,5 +35,11 @@ class PortalScreenshot : public CaptureRoad {
   std::mutex mutex_;
   BusPtr bus_;
 };
+
+// The portal's non-interactive Screenshot request (no parent window), answered within `limit`.
+Result<PortalResponse> request_screenshot(GDBusConnection* bus, std::chrono::milliseconds limit);
+
+// The local file an answer's "uri" names; empty when there is none.
+std::string answered_file(GVariant* results);
 
 }  // namespace kelvo

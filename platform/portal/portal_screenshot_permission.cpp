@@ -4,6 +4,7 @@
 
 #include "base/translate.h"
 #include "platform/portal/portal_bus.h"
+#include "platform/portal/portal_screenshot.h"
 
 namespace kelvo {
 
@@ -53,25 +54,12 @@ Result<bool> PortalScreenshotPermission::ask() {
         g_variant_new("(sss)", "screenshot", "screenshot", id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
         nullptr, nullptr);
   }
-  auto response = portal_request(
-      bus->get(), "org.freedesktop.portal.Screenshot", "Screenshot",
-      [](const std::string& token) {
-        GVariantBuilder options;
-        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-        g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(FALSE));
-        return g_variant_new("(sa{sv})", "", &options);
-      },
-      answer_limit_);
+  auto response = request_screenshot(bus->get(), answer_limit_);
   if (!response)
     return fail(fill(_("The desktop's screenshot service is not there ({error})."), {{"error", response.error()}}));
   if (!response->answered) return fail(_("The desktop did not answer in time."));
   // The picture only served to ask: it goes at once.
-  const gchar* uri = nullptr;
-  if (response->results && g_variant_lookup(response->results.get(), "uri", "&s", &uri) && uri) {
-    g_autofree gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-    if (path) std::remove(path);
-  }
+  if (const std::string file = answered_file(response->results.get()); !file.empty()) std::remove(file.c_str());
   return response->code == 0;
 }
 

@@ -1,8 +1,12 @@
 """The real program in a headless sway session with two outputs: the editor opens over both
 with the frozen picture and the keyboard on the focused output, a drag and Ctrl+C put the
-marked pixels on the clipboard, Escape closes, `kelvo full` writes the focused output, and a
-sway key binding that runs `kelvo shot` opens the editor."""
+marked pixels on the clipboard, Escape closes, `kelvo full` writes the focused output, a sway
+key binding that runs `kelvo shot` opens the editor, a delayed shot counts down without the
+countdown in its picture, and the pointer setting reaches the compositor. With one output at
+scale 2 the editor still covers each output and a copy has that output's own pixels."""
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -73,6 +77,20 @@ def differences(picture, other):
     return [(i % width, i // width) for i in found[:5]], len(found)
 
 
+def changed_box(picture, other):
+    """(left, top, right, bottom) around what differs between two pictures of one size: the
+    rows from row comparisons, the columns from the middle one of those rows."""
+    width, height, rgb = picture
+    row = width * 3
+    rows = [y for y in range(height) if rgb[y * row:(y + 1) * row] != other[2][y * row:(y + 1) * row]]
+    if not rows:
+        return None
+    middle = rows[len(rows) // 2]
+    columns = [x for x in range(width) if rgb[middle * row + x * 3:middle * row + x * 3 + 3]
+               != other[2][middle * row + x * 3:middle * row + x * 3 + 3]]
+    return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
+
+
 def wait_until(predicate, timeout=20, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -84,7 +102,10 @@ def wait_until(predicate, timeout=20, what="condition"):
         time.sleep(0.1)
 
 
-class KelvoInSway(unittest.TestCase):
+class SwayKelvoCase(unittest.TestCase):
+    """A sway session with the pattern pictures on its outputs, a virtual pointer and Kelvo."""
+    scales = {}  # output name -> scale, where not 1
+
     @classmethod
     def setUpClass(cls):
         cls.session = SwaySession()
@@ -95,7 +116,11 @@ class KelvoInSway(unittest.TestCase):
         cls.kelvo_env = [f"XDG_CONFIG_HOME={cls.home}/config", f"XDG_DATA_HOME={cls.home}/data",
                          f"XDG_CACHE_HOME={cls.home}/cache", f"TMPDIR={cls.home}/tmp", "LANG=C.UTF-8",
                          "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "KELVO_TRACE=1"]
+        x = 0
         for salt, (name, o) in enumerate(OUTPUTS.items()):
+            # Side by side in the layout's (logical) pixels, whatever each output's scale.
+            cls.session.swaymsg("output", name, "scale", str(cls.scales.get(name, 1)), "position", str(x), "0")
+            x += o["width"] // cls.scales.get(name, 1)
             image = os.path.join(cls.session.dir, f"{name}.png")
             pattern_png(image, o["width"], o["height"], salt * 0x80)
             cls.session.swaymsg("output", name, "bg", image, "center")
@@ -103,7 +128,7 @@ class KelvoInSway(unittest.TestCase):
         # into every copy: it stays where the test puts it.
         cls.session.swaymsg("mouse_warping", "none")
         # The headless seat has no pointer until a device gives it one.
-        layout = (max(o["x"] + o["width"] for o in OUTPUTS.values()), max(o["y"] + o["height"] for o in OUTPUTS.values()))
+        layout = (max(cls.area(n)[0] + cls.area(n)[2] for n in OUTPUTS), max(cls.area(n)[3] for n in OUTPUTS))
         cls.pointer = subprocess.Popen(cls.session.base + cls.session.env + [VIRTUAL_POINTER, *map(str, layout)],
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         cls.addClassCleanup(lambda: (cls.pointer.stdin.close(), cls.pointer.wait(timeout=10)))
@@ -115,11 +140,23 @@ class KelvoInSway(unittest.TestCase):
             wait_until(lambda: pixel(cls.grim(name), 300, 200)[:2] == (300 & 255, 200), what=f"the picture on {name}")
             cls.desktop[name] = cls.grim(name)
         cls.log_path = os.path.join(cls.home, "kelvo.log")
-        cls.log = open(cls.log_path, "wb")
-        cls.kelvo = subprocess.Popen(cls.session.base + cls.session.env + cls.kelvo_env + [KELVO, "--hidden"],
-                                     stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.home)
         cls.addClassCleanup(cls.end_kelvo)
-        wait_until(lambda: "kelvo: get_state from main" in cls.read_log(), timeout=60, what="Kelvo to start")
+        cls.start_kelvo()
+
+    @classmethod
+    def area(cls, name):
+        """(x, y, width, height) of an output in the layout's (logical) pixels."""
+        o, scale = OUTPUTS[name], cls.scales.get(name, 1)
+        x = sum(OUTPUTS[n]["width"] // cls.scales.get(n, 1) for n in list(OUTPUTS)[:list(OUTPUTS).index(name)])
+        return x, 0, o["width"] // scale, o["height"] // scale
+
+    @classmethod
+    def start_kelvo(cls, env=()):
+        cls.log = open(cls.log_path, "ab")
+        mark = os.path.getsize(cls.log_path)
+        cls.kelvo = subprocess.Popen(cls.session.base + cls.session.env + cls.kelvo_env + list(env) + [KELVO, "--hidden"],
+                                     stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.home)
+        wait_until(lambda: "kelvo: get_state from main" in cls.read_log()[mark:], timeout=60, what="Kelvo to start")
 
     @classmethod
     def point(cls, *command):
@@ -131,12 +168,14 @@ class KelvoInSway(unittest.TestCase):
     def park_pointer(cls):
         """The compositor paints the pointer into every copy: it waits in HEADLESS-2's last pixel,
         moved there twice so that it has the desktop's own image, whatever it was over before."""
-        last = OUTPUTS["HEADLESS-2"]
+        x, y, width, height = cls.area("HEADLESS-2")
         for d in (1, 0):
-            cls.point("move", last["x"] + last["width"] - 1 - d, last["y"] + last["height"] - 1 - d)
+            cls.point("move", x + width - 1 - d, y + height - 1 - d)
 
     @classmethod
     def end_kelvo(cls):
+        if getattr(cls, "log", None) is None or cls.log.closed:
+            return
         cls.kelvo.terminate()
         try:
             cls.kelvo.wait(timeout=10)
@@ -174,15 +213,37 @@ class KelvoInSway(unittest.TestCase):
         # The first keys of a new virtual keyboard may be lost: wtype waits before typing.
         self.session.run("wtype", "-s", "300", *args)
 
-    def open_editor(self, how):
-        mark = len(self.read_log())
+    def open_editor(self, how, mark=None):
+        mark = len(self.read_log()) if mark is None else mark
         how()
         wait_until(lambda: all(self.calls_since(mark, f"kelvo: overlay_ready from overlay-{i}") for i in (0, 1)),
                    what="both editors to be ready")
-        # Both editors cover their output: everything outside an area is darkened.
+        # Each editor covers its whole output: everything outside an area is darkened, up to
+        # the corners (a little inside, away from the parked pointer).
         for name in OUTPUTS:
-            wait_until(lambda: self.grim(name)[2] != self.desktop[name][2], what=f"the editor over {name}")
+            def covered():
+                now, (width, height) = self.grim(name), self.desktop[name][:2]
+                return all(pixel(now, x, y) != pixel(self.desktop[name], x, y)
+                           for x, y in ((2, 2), (width - 3, 2), (2, height - 3), (width - 3, height - 3)))
+            wait_until(covered, what=f"the editor over all of {name}")
         return mark
+
+    def drag(self, *steps):
+        """Paced like a hand: the page sees the pointer arrive before the press, and each move."""
+        for step in steps:
+            self.point(*step)
+            time.sleep(0.2)
+
+    def copied_picture(self, mark):
+        """Ctrl+C in the editor; the clipboard's PNG as (width, height, RGB) once the editor closed."""
+        self.keys("-M", "ctrl", "-k", "c", "-m", "ctrl")
+        wait_until(lambda: self.calls_since(mark, "kelvo: copy_shot -> "), what="the copy")
+        self.wait_closed()
+        png = self.session.run("wl-paste", "--type", "image/png").stdout
+        loader = GdkPixbuf.PixbufLoader()
+        loader.write(png)
+        loader.close()
+        return rgb_of(loader.get_pixbuf())
 
     def wait_closed(self):
         self.park_pointer()
@@ -192,6 +253,8 @@ class KelvoInSway(unittest.TestCase):
             except AssertionError as e:
                 raise AssertionError(f"{e}: {differences(self.grim(name), self.desktop[name])}") from None
 
+
+class KelvoInSway(SwayKelvoCase):
     def test_the_editor_covers_both_outputs_and_the_focused_one_has_the_keys(self):
         self.session.swaymsg("focus", "output", "HEADLESS-2")
         mark = self.open_editor(lambda: self.assertEqual(self.command("shot").returncode, 0))
@@ -212,19 +275,9 @@ class KelvoInSway(unittest.TestCase):
         mark = self.open_editor(lambda: self.assertEqual(self.command("shot").returncode, 0))
         # From HEADLESS-1 over the border into HEADLESS-2: the area stays on the monitor where
         # it started, up to its right edge.
-        # Paced like a hand: the page sees the pointer arrive before the press, and each move.
-        for step in (("move", 1800, 500), ("press",), ("move", 1850, 550), ("move", 1919, 650), ("move", 2000, 700),
-                     ("release",)):
-            self.point(*step)
-            time.sleep(0.2)
-        self.keys("-M", "ctrl", "-k", "c", "-m", "ctrl")
-        wait_until(lambda: self.calls_since(mark, "kelvo: copy_shot -> "), what="the copy")
-        self.wait_closed()
-        png = self.session.run("wl-paste", "--type", "image/png").stdout
-        loader = GdkPixbuf.PixbufLoader()
-        loader.write(png)
-        loader.close()
-        width, height, rgb = rgb_of(loader.get_pixbuf())
+        self.drag(("move", 1800, 500), ("press",), ("move", 1850, 550), ("move", 1919, 650), ("move", 2000, 700),
+                  ("release",))
+        width, height, rgb = self.copied_picture(mark)
         self.assertEqual((width, height), (120, 200))
         self.assertTrue(rgb == crop(self.desktop["HEADLESS-1"], 1800, 500, 120, 200), "the copy is not the marked area")
 
@@ -251,6 +304,94 @@ class KelvoInSway(unittest.TestCase):
         self.keys("-k", "Escape")
         wait_until(lambda: self.calls_since(mark, "kelvo: close_overlays from "), what="Escape")
         self.wait_closed()
+
+
+    def test_a_delayed_shot_counts_down_and_the_countdown_is_not_in_its_picture(self):
+        self.session.swaymsg("focus", "output", "HEADLESS-1")
+        mark = len(self.read_log())
+        started = time.monotonic()
+        client = subprocess.Popen(self.session.base + self.session.env + self.kelvo_env + [KELVO, "shot", "--delay", "2"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(client.wait, 30)
+        # The countdown shows on the focused output before any editor opens.
+        def countdown_shown():
+            now = self.grim("HEADLESS-1")
+            return now if now[2] != self.desktop["HEADLESS-1"][2] else None
+        shown = wait_until(countdown_shown, what="the countdown")
+        self.assertEqual(self.calls_since(mark, "kelvo: overlay_ready from "), 0, "an editor opened before the countdown")
+        self.open_editor(lambda: None, mark)
+        self.assertGreaterEqual(time.monotonic() - started, 1.8, "the editor did not wait for the countdown")
+        # Marked inside where the countdown was: the frozen picture shows the desktop there.
+        left, top, right, bottom = changed_box(shown, self.desktop["HEADLESS-1"])
+        x = max(0, min((left + right) // 2 - 40, 1920 - 81))
+        y = max(0, min((top + bottom) // 2 - 30, 1080 - 61))
+        self.drag(("move", x, y), ("press",), ("move", x + 40, y + 30), ("move", x + 80, y + 60), ("release",))
+        width, height, rgb = self.copied_picture(mark)
+        self.assertEqual((width, height), (80, 60))
+        self.assertTrue(rgb == crop(self.desktop["HEADLESS-1"], x, y, 80, 60), "the countdown is in the picture")
+
+    def test_the_pointer_setting_reaches_the_compositor_and_its_pointer_is_in_the_picture(self):
+        # Headless sway draws its pointer in software, into the output's own pixels: every copy
+        # holds it, asked for or not. What Kelvo decides is whether it asks for the pointer (the
+        # copy request's overlay_cursor, read from the protocol log), and the pointer in the
+        # picture must be the compositor's alone, where the pointer is (Wayland does not tell
+        # Kelvo, so it paints no arrow of its own).
+        self.session.swaymsg("focus", "output", "HEADLESS-1")
+        for spot in ((601, 401), (600, 400)):
+            self.point("move", *spot)
+        self.addCleanup(self.park_pointer)
+        with_pointer = self.grim_with_pointer("HEADLESS-1")
+        self.assertNotEqual(with_pointer[2], self.desktop["HEADLESS-1"][2], "the compositor draws no pointer here")
+        self.addCleanup(self.restart_kelvo, None)
+        for wanted in (False, True):
+            self.restart_kelvo({"captureCursor": wanted}, ["WAYLAND_DEBUG=client"])
+            mark = len(self.read_log())
+            path = os.path.join(self.home, "out", f"pointer-{wanted}.png")
+            done = self.command("full", "--output", path)
+            self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+            asked = set(re.findall(r"capture_output\(new id [^,]+, (\d),", self.read_log()[mark:]))
+            self.assertEqual(asked, {str(int(wanted))}, f"overlay_cursor with the setting {wanted}")
+            picture = rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
+            self.assertTrue(picture[2] == with_pointer[2],
+                            f"not the compositor's pointer alone: {differences(picture, with_pointer)}")
+
+    @classmethod
+    def grim_with_pointer(cls, name):
+        path = os.path.join(cls.home, "out", f"grim-pointer-{name}.ppm")
+        cls.session.run("grim", "-c", "-t", "ppm", "-o", name, path)
+        with open(path, "rb") as f:
+            data = f.read()
+        width, height = map(int, data.split(maxsplit=4)[1:3])
+        return width, height, data[len(data) - width * height * 3:]
+
+    def restart_kelvo(self, settings, env=()):
+        """Kelvo again, with these settings (None: the defaults) and environment."""
+        self.end_kelvo()
+        folder = self.session.user_folder(os.path.join("kelvo", "config", "com.maelwick.kelvo"))
+        path = os.path.join(folder, "settings.json")
+        if settings is None:
+            if os.path.exists(path):
+                os.remove(path)
+        else:
+            with open(path, "w") as f:
+                json.dump(settings, f)
+            os.chmod(path, 0o666)
+        self.start_kelvo(env)
+
+
+class KelvoInSwayMixedScale(SwayKelvoCase):
+    scales = {"HEADLESS-2": 2}
+
+    def test_the_editor_covers_each_output_and_a_copy_has_its_physical_pixels(self):
+        self.session.swaymsg("focus", "output", "HEADLESS-2")
+        mark = self.open_editor(lambda: self.assertEqual(self.command("shot").returncode, 0))
+        # 100x80 layout pixels on the scale-2 output are 200x160 of its own.
+        x, y, _, _ = self.area("HEADLESS-2")
+        self.drag(("move", x + 100, 100), ("press",), ("move", x + 150, 140), ("move", x + 200, 180), ("release",))
+        width, height, rgb = self.copied_picture(mark)
+        self.assertEqual((width, height), (200, 160))
+        self.assertTrue(rgb == crop(self.desktop["HEADLESS-2"], 200, 200, 200, 160),
+                        "the copy is not the marked area in the output's own pixels")
 
 
 if __name__ == "__main__":

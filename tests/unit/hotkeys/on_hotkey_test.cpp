@@ -6,6 +6,7 @@
 
 #include "hotkeys/apply_hotkeys.h"
 #include "platform/fake/fake_app.h"
+#include "settings/state_report.h"
 #include "tests/unit/temp_folder.h"
 
 namespace kelvo {
@@ -83,6 +84,17 @@ TEST_F(OnHotkey, PausedShortcutsDoNothing) {
   pause_hotkeys(f_.app, false);
   p().hotkeys.press(kShot);
   EXPECT_EQ(shots(), 1);
+}
+
+TEST_F(OnHotkey, ALateFailureIsToldAndNoLongerCountsAsRegistered) {
+  p().hotkeys.fail_late(ShortcutAction::Shot, "The desktop did not answer the shortcut request.");
+  EXPECT_EQ(p().notifier.bodies(),
+            std::vector<std::string>{
+                "The shortcut Alt+Shift+X does not work: The desktop did not answer the shortcut request."});
+  auto report = state_report(f_.app);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ((*report)["shotOk"], false);
+  EXPECT_EQ((*report)["fullOk"], true);
 }
 
 }  // namespace

@@ -236,6 +236,25 @@ TEST_F(FullSave, AMonitorByNumberOrTheWholeDesktop) {
   EXPECT_EQ(files_in(folder).size(), 2u);
 }
 
+TEST_F(FullSave, ADesktopThatCapturesTheCurrentMonitorItselfIsTakenAtItsWord) {
+  // KWin's active screen: one capture of that monitor, no monitor question, no capture of all.
+  // A monitor number or the whole desktop still captures every monitor.
+  f.platform.display.pointer_at = PointerPosition{1, 1};
+  f.platform.screens.current = FakeScreenCapture::solid(40, 0, 20, 10, {0, 90, 0, 0});
+  Outcome current, all;
+  start_full_save(f.app, FullSaveRequest{.done = current.sink()});
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 0);
+  start_full_save(f.app, FullSaveRequest{.monitor = {MonitorPick::All, 0}, .done = all.sink()});
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 1);
+
+  ASSERT_TRUE(current.value && *current.value) << (current.value ? current.value->error() : "no answer");
+  auto picture = decode_picture(read_file(**current.value));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(20u, 10u));
+  EXPECT_EQ(pixel_at(*picture, 19, 9), (std::vector<uint8_t>{0, 90, 0, 255}));  // made opaque
+  ASSERT_TRUE(all.value && *all.value);
+}
+
 TEST_F(FullSave, ToANamedFileItNeverOverwritesAndTellsOnlyTheCaller) {
   const fs::path taken = home.path / "taken.png";
   std::ofstream(taken) << "mine";

@@ -24,6 +24,11 @@ struct ScriptedRoad : CaptureRoad {
     if (capture_error) return fail(*capture_error);
     return std::vector<MonitorPicture>{{ScreenPicture{}, 1, label}};
   }
+  bool captures_current = false;
+  Result<std::optional<MonitorPicture>> capture_current() override {
+    if (!captures_current) return std::nullopt;
+    return std::optional<MonitorPicture>(MonitorPicture{ScreenPicture{}, 1, label + " current"});
+  }
 };
 
 struct Roads {
@@ -55,6 +60,18 @@ TEST(CaptureRoads, TheFirstRoadThatOpensIsKeptForTheSession) {
   EXPECT_EQ(r.first->opens, 1);
   EXPECT_EQ(r.second->opens, 1);
   EXPECT_EQ(r.roads.road_in_use(), "second");
+}
+
+TEST(CaptureRoads, TheCurrentMonitorComesFromTheKeptRoadWhereItOffersIt) {
+  auto r = Roads::make(false, true);
+  auto none = r.roads.capture_current();  // opens the road first, when none is kept yet
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  r.second->captures_current = true;
+  auto current = r.roads.capture_current();
+  ASSERT_TRUE(current && *current);
+  EXPECT_EQ((*current)->name, "second current");
+  EXPECT_EQ(r.second->opens, 1);
 }
 
 TEST(CaptureRoads, NoRoadGivesTheMissingTextAndIsAskedAgainNextTime) {

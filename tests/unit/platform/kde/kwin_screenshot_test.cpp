@@ -18,35 +18,45 @@ using testing_support::PrivateBus;
 
 constexpr const char* kScreenShot2Xml = R"xml(<node><interface name="org.kde.KWin.ScreenShot2">
   <method name="CaptureScreen"><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
-    <arg type="h" direction="in"/><arg type="a{sv}" direction="out"/></method></interface></node>)xml";
+    <arg type="h" direction="in"/><arg type="a{sv}" direction="out"/></method>
+  <method name="CaptureActiveScreen"><arg type="a{sv}" direction="in"/><arg type="h" direction="in"/>
+    <arg type="a{sv}" direction="out"/></method></interface></node>)xml";
 
 struct FakeOutput {
   uint32_t width, height;
   uint8_t shade;  // every pixel is B=shade, G=shade+1, R=shade+2, A=255
 };
 
-// KWin's screenshot service with some outputs by name, writing premultiplied ARGB32 rows
-// with 8 bytes of padding each into the pipe after its answer.
+// KWin's screenshot service with some outputs by name (one of them active), writing
+// premultiplied ARGB32 rows with 8 bytes of padding each into the pipe after its answer.
 class FakeKwin {
  public:
   explicit FakeKwin(const std::string& address)
       : service_(address, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", kScreenShot2Xml,
-                 [this](GDBusConnection*, GDBusMethodInvocation* call, const std::string&, GVariant* args) {
-                   answer(call, args);
+                 [this](GDBusConnection*, GDBusMethodInvocation* call, const std::string& method, GVariant* args) {
+                   answer(call, method, args);
                  }) {}
 
   std::map<std::string, FakeOutput> outputs;
+  std::string active;  // the output CaptureActiveScreen captures
+  std::atomic<int> screen_calls{0}, active_calls{0};
   std::atomic<bool> refuse{false};
   std::atomic<bool> asked_native{false};
   std::atomic<bool> asked_cursor{false};
   bool ok() const { return service_.ok(); }
 
  private:
-  void answer(GDBusMethodInvocation* call, GVariant* args) {
-    const gchar* name = nullptr;
+  void answer(GDBusMethodInvocation* call, const std::string& method, GVariant* args) {
+    const gchar* name = active.c_str();
     g_autoptr(GVariant) options = nullptr;
     gint32 handle = -1;
-    g_variant_get(args, "(&s@a{sv}h)", &name, &options, &handle);
+    if (method == "CaptureActiveScreen") {
+      ++active_calls;
+      g_variant_get(args, "(@a{sv}h)", &options, &handle);
+    } else {
+      ++screen_calls;
+      g_variant_get(args, "(&s@a{sv}h)", &name, &options, &handle);
+    }
     gboolean native = FALSE, cursor = FALSE;
     g_variant_lookup(options, "native-resolution", "b", &native);
     g_variant_lookup(options, "include-cursor", "b", &cursor);
@@ -70,6 +80,7 @@ class FakeKwin {
       g_variant_builder_add(&results, "{sv}", "height", g_variant_new_uint32(o.height));
       g_variant_builder_add(&results, "{sv}", "stride", g_variant_new_uint32(stride));
       g_variant_builder_add(&results, "{sv}", "format", g_variant_new_uint32(6));
+      g_variant_builder_add(&results, "{sv}", "screen", g_variant_new_string(name));
       g_dbus_method_invocation_return_value(call, g_variant_new("(a{sv})", &results));
       std::vector<uint8_t> rows(size_t{stride} * o.height, 0);
       for (uint32_t y = 0; y < o.height; ++y)
@@ -143,6 +154,31 @@ TEST_F(KwinScreenshotTest, RefusalAndAnUnknownOutputBecomeTextsAndTheNextCallWor
 
   display_.monitor_list = std::vector<MonitorInfo>{{{0, 0, 4, 2}, 1, "DP-1"}};
   EXPECT_TRUE(capture_.capture_all());
+}
+
+TEST_F(KwinScreenshotTest, TheActiveScreenComesInOneCallPlacedOnTheMonitorKwinNames) {
+  kwin_.outputs = {{"DP-1", {16, 8, 10}}, {"HDMI-A-1", {30, 20, 40}}};
+  kwin_.active = "HDMI-A-1";
+  display_.monitor_list = std::vector<MonitorInfo>{{{0, 0, 16, 8}, 1, "DP-1"}, {{16, 0, 15, 10}, 2, "HDMI-A-1"}};
+  pointer_ = true;
+  auto current = capture_.capture_current();
+  ASSERT_TRUE(current) << current.error();
+  ASSERT_TRUE(*current);
+  const MonitorPicture& picture = **current;
+  EXPECT_EQ(kwin_.active_calls.load(), 1);
+  EXPECT_EQ(kwin_.screen_calls.load(), 0);
+  EXPECT_TRUE(kwin_.asked_cursor);
+  EXPECT_EQ(picture.name, "HDMI-A-1");
+  EXPECT_EQ(picture.scale, 2);
+  EXPECT_EQ(std::pair(picture.picture.x, picture.picture.y), std::pair(16, 0));
+  EXPECT_EQ(std::pair(picture.picture.width, picture.picture.height), std::pair(30u, 20u));
+  EXPECT_EQ(std::vector<uint8_t>(picture.picture.pixels.begin(), picture.picture.pixels.begin() + 4),
+            (std::vector<uint8_t>{42, 41, 40, 255}));
+
+  kwin_.refuse = true;
+  auto refused = capture_.capture_current();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "KDE does not let Kelvo take screenshots: Kelvo's installed desktop entry must grant it.");
 }
 
 TEST(KwinScreenshotNoKwin, OpeningSaysTheServiceIsMissing) {

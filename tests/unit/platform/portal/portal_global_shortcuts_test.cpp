@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tests/support/private_bus.h"
@@ -37,8 +38,8 @@ std::map<std::string, std::string> triggers(GVariant* list) {
   return out;
 }
 
-// A shortcut portal that grants whatever it is offered (or refuses binding when told), and
-// remembers what came in CreateSession and BindShortcuts.
+// A shortcut portal that grants whatever it is offered (or refuses binding when told, or keeps
+// its answers back while silent), and remembers what came in CreateSession and BindShortcuts.
 class FakeShortcutPortal {
  public:
   explicit FakeShortcutPortal(const std::string& address)
@@ -49,9 +50,31 @@ class FakeShortcutPortal {
 
   std::atomic<bool> refuse_binding{false};
   std::mutex mutex;
+  std::condition_variable asked;
   std::map<std::string, std::string> created_with, bound_with;
   std::string session;
+  int requests = 0;
   bool ok() const { return service_.ok(); }
+
+  // While silent, requests are taken and their answers kept back until answer_held().
+  void go_silent() {
+    std::lock_guard lock(mutex);
+    silent_ = true;
+  }
+  void answer_held() {
+    std::vector<Held> held;
+    {
+      std::lock_guard lock(mutex);
+      silent_ = false;
+      held.swap(held_);
+    }
+    for (Held& h : held) emit(h);
+  }
+  // Waits up to two seconds until `count` requests came in, and whether they did.
+  bool wait_for_requests(int count) {
+    std::unique_lock lock(mutex);
+    return asked.wait_for(lock, std::chrono::seconds(2), [&] { return requests >= count; });
+  }
 
   void press(const std::string& in_session, const char* id) {
     g_dbus_connection_emit_signal(service_.connection(), nullptr, "/org/freedesktop/portal/desktop",
@@ -62,11 +85,23 @@ class FakeShortcutPortal {
   }
 
  private:
+  struct Held {
+    GDBusConnection* bus;
+    std::string sender, request;
+    uint32_t code;
+    VariantPtr results;
+  };
+
   static std::string path_for(GDBusMethodInvocation* call, const char* kind, const char* token) {
     std::string sender = g_dbus_method_invocation_get_sender(call) + 1;
     for (char& c : sender)
       if (c == '.') c = '_';
     return std::string("/org/freedesktop/portal/desktop/") + kind + "/" + sender + "/" + token;
+  }
+
+  static void emit(Held& h) {
+    g_dbus_connection_emit_signal(h.bus, h.sender.c_str(), h.request.c_str(), "org.freedesktop.portal.Request",
+                                  "Response", g_variant_new("(u@a{sv})", h.code, h.results.get()), nullptr);
   }
 
   void answer(GDBusConnection* bus, GDBusMethodInvocation* call, const std::string& method, GVariant* args) {
@@ -78,26 +113,33 @@ class FakeShortcutPortal {
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
     uint32_t code = 0;
-    {
-      std::lock_guard lock(mutex);
-      if (method == "CreateSession") {
-        const gchar* session_token = "s";
-        g_variant_lookup(options, "session_handle_token", "&s", &session_token);
-        session = path_for(call, "session", session_token);
-        g_autoptr(GVariant) offered = g_variant_lookup_value(options, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
-        created_with = offered ? triggers(offered) : std::map<std::string, std::string>{};
-        g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(session.c_str()));
-      } else {
-        g_autoptr(GVariant) offered = g_variant_get_child_value(args, 1);
-        bound_with = triggers(offered);
-        code = refuse_binding ? 2 : 0;
-      }
+    std::unique_lock lock(mutex);
+    if (method == "CreateSession") {
+      const gchar* session_token = "s";
+      g_variant_lookup(options, "session_handle_token", "&s", &session_token);
+      session = path_for(call, "session", session_token);
+      g_autoptr(GVariant) offered = g_variant_lookup_value(options, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
+      created_with = offered ? triggers(offered) : std::map<std::string, std::string>{};
+      g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(session.c_str()));
+    } else {
+      g_autoptr(GVariant) offered = g_variant_get_child_value(args, 1);
+      bound_with = triggers(offered);
+      code = refuse_binding ? 2 : 0;
     }
-    g_dbus_connection_emit_signal(bus, g_dbus_method_invocation_get_sender(call), request.c_str(),
-                                  "org.freedesktop.portal.Request", "Response",
-                                  g_variant_new("(ua{sv})", code, &results), nullptr);
+    ++requests;
+    asked.notify_all();
+    Held held{bus, g_dbus_method_invocation_get_sender(call), request, code,
+              VariantPtr(g_variant_ref_sink(g_variant_builder_end(&results)))};
+    if (silent_) {
+      held_.push_back(std::move(held));
+      return;
+    }
+    lock.unlock();
+    emit(held);
   }
 
+  bool silent_ = false;
+  std::vector<Held> held_;
   FakeBusService service_;
 };
 
@@ -109,35 +151,54 @@ class PortalGlobalShortcutsTest : public ::testing::Test {
     shortcuts_.set_handler([this](ShortcutAction action) {
       std::lock_guard lock(mutex_);
       presses_.push_back(action);
-      pressed_.notify_all();
+      heard_.notify_all();
+    });
+    shortcuts_.set_late_failure_handler([this](ShortcutAction action, const Shortcut&, const std::string& reason) {
+      std::lock_guard lock(mutex_);
+      failures_.emplace_back(action, reason);
+      heard_.notify_all();
     });
   }
   // The presses after waiting up to a second for `count` of them.
   std::vector<ShortcutAction> presses(size_t count) {
     std::unique_lock lock(mutex_);
-    pressed_.wait_for(lock, std::chrono::seconds(1), [&] { return presses_.size() >= count; });
+    heard_.wait_for(lock, std::chrono::seconds(1), [&] { return presses_.size() >= count; });
     return presses_;
+  }
+  // The late failures after waiting up to `patience` for `count` of them.
+  std::vector<std::pair<ShortcutAction, std::string>> failures(size_t count,
+                                                               std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+    std::unique_lock lock(mutex_);
+    heard_.wait_for(lock, patience, [&] { return failures_.size() >= count; });
+    return failures_;
+  }
+  // The portal's session once it bound `want` (waits up to two seconds).
+  std::string session_binding(const std::map<std::string, std::string>& want) {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard lock(portal_.mutex);
+        if (portal_.bound_with == want && portal_.created_with == want) return portal_.session;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
   }
 
   std::optional<PrivateBus> bus_ = PrivateBus::start();
   FakeShortcutPortal portal_{bus_ ? bus_->address() : ""};
   PortalGlobalShortcuts shortcuts_{std::chrono::milliseconds(1000), bus_ ? bus_->address() : ""};
   std::mutex mutex_;
-  std::condition_variable pressed_;
+  std::condition_variable heard_;
   std::vector<ShortcutAction> presses_;
+  std::vector<std::pair<ShortcutAction, std::string>> failures_;
 };
 
 TEST_F(PortalGlobalShortcutsTest, OffersTheShortcutsInBothCallsAndReportsPressesOfItsSessionOnly) {
   ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
   ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
-  std::string session;
-  {
-    std::lock_guard lock(portal_.mutex);
-    const std::map<std::string, std::string> want = {{"shot", "ALT+SHIFT+x"}, {"full", "SHIFT+Print"}};
-    EXPECT_EQ(portal_.created_with, want);  // read from here by Plasma 5.27
-    EXPECT_EQ(portal_.bound_with, want);
-    session = portal_.session;
-  }
+  // Read from CreateSession by Plasma 5.27, from BindShortcuts by later versions.
+  const std::string session = session_binding({{"shot", "ALT+SHIFT+x"}, {"full", "SHIFT+Print"}});
+  ASSERT_FALSE(session.empty());
   portal_.press("/org/freedesktop/portal/desktop/session/other/x", "shot");  // another program's
   portal_.press(session, "full");
   EXPECT_EQ(presses(1), std::vector<ShortcutAction>{ShortcutAction::Full});
@@ -145,19 +206,62 @@ TEST_F(PortalGlobalShortcutsTest, OffersTheShortcutsInBothCallsAndReportsPresses
   shortcuts_.stop();
   portal_.press(session, "shot");
   EXPECT_EQ(presses(2), std::vector<ShortcutAction>{ShortcutAction::Full});
+  EXPECT_TRUE(failures(0).empty());
 }
 
-TEST_F(PortalGlobalShortcutsTest, ARefusalIsAnErrorAndTheSameKeyTwiceIsRefused) {
+TEST_F(PortalGlobalShortcutsTest, ARefusalIsToldLaterAndTheSameKeyTwiceIsRefusedAtOnce) {
   portal_.refuse_binding = true;
-  auto refused = shortcuts_.bind(ShortcutAction::Shot, Shortcut{kCtrl, "P"});
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "The desktop refused the shortcuts.");
+  ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Shot, Shortcut{kCtrl, "P"}));
+  EXPECT_EQ(failures(1), (std::vector<std::pair<ShortcutAction, std::string>>{
+                             {ShortcutAction::Shot, "The desktop refused the shortcuts."}}));
 
   portal_.refuse_binding = false;
   ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Shot, Shortcut{kCtrl, "P"}));
   auto twice = shortcuts_.bind(ShortcutAction::Full, Shortcut{kCtrl, "P"});
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error(), "The other shortcut has this key.");
+}
+
+TEST_F(PortalGlobalShortcutsTest, BindingNeverWaitsForASilentPortalAndALaterAnswerStillBinds) {
+  portal_.go_silent();
+  const auto start = std::chrono::steady_clock::now();
+  shortcuts_.unbind_all();
+  ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
+  ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+  ASSERT_TRUE(portal_.wait_for_requests(1));  // CreateSession, unanswered
+  portal_.answer_held();
+  const std::string session = session_binding({{"shot", "ALT+SHIFT+x"}, {"full", "SHIFT+Print"}});
+  ASSERT_FALSE(session.empty());
+  portal_.press(session, "shot");
+  EXPECT_EQ(presses(1), std::vector<ShortcutAction>{ShortcutAction::Shot});
+  EXPECT_TRUE(failures(0).empty());
+}
+
+TEST_F(PortalGlobalShortcutsTest, APortalThatNeverAnswersIsToldAsAFailureForEachShortcut) {
+  portal_.go_silent();
+  ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
+  ASSERT_TRUE(portal_.wait_for_requests(1));
+  ASSERT_TRUE(shortcuts_.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  const std::string silence = "The desktop did not answer the shortcut request.";
+  EXPECT_EQ(failures(2, std::chrono::seconds(5)), (std::vector<std::pair<ShortcutAction, std::string>>{
+                                                      {ShortcutAction::Shot, silence}, {ShortcutAction::Full, silence}}));
+}
+
+TEST_F(PortalGlobalShortcutsTest, StoppingWhileABindWaitsEndsAtOnceAndTellsNothing) {
+  PortalGlobalShortcuts patient(std::chrono::seconds(30), bus_->address());
+  std::atomic<bool> told{false};
+  patient.set_late_failure_handler([&](ShortcutAction, const Shortcut&, const std::string&) { told = true; });
+  portal_.go_silent();
+  ASSERT_TRUE(patient.bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
+  ASSERT_TRUE(portal_.wait_for_requests(1));
+  const auto start = std::chrono::steady_clock::now();
+  patient.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(told);
+  EXPECT_FALSE(patient.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  portal_.answer_held();  // the answer finds nobody waiting
 }
 
 }  // namespace
