@@ -147,6 +147,12 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
     // the editor that was given it.
     gtk_window_set_focus_on_map(window, FALSE);
     g_signal_connect(window, "map-event", G_CALLBACK(on_editor_mapped), this);
+    if (step_timing_on())
+      g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer) {
+                         step_timing(("editor: key " + std::string(gdk_keyval_name(key->keyval) ?: "?")).c_str());
+                         return FALSE;
+                       }),
+                       nullptr);
   }
   gtk_window_set_default_size(window, spec.width, spec.height);
   if (!spec.minimize_maximize)
