@@ -87,25 +87,28 @@ def main():
     options = parser.parse_args()
     env = dict(item.split("=", 1) for item in options.env)
     session, bench = prepare_session(env=env or None, with_peer=False)
-    bare = [subprocess.Popen([os.path.join(BUILD, "bench", "bare_webview"), *flag], env=session.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for flag in ([], ["--never-accelerate"])]
     try:
+        # One program at a time: programs running side by side share library pages, lowering Pss.
         time.sleep(options.idle)
         idle = split(bench.kelvo.pid)
         show("Kelvo idle", idle)
-        for process, what in zip(bare, ("bare WebKitGTK program", "bare, hardware acceleration NEVER")):
-            show(what, split(process.pid))
+        for flag, what in (([], "bare WebKitGTK program"), (["--never-accelerate"], "bare, hardware acceleration NEVER")):
+            bare = subprocess.Popen([os.path.join(BUILD, "bench", "bare_webview"), *flag], env=session.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(options.idle)
+                show(what, split(bare.pid))
+            finally:
+                bare.kill()
+                bare.wait()
+        time.sleep(2)
         bench.kelvo_shot()
         bench.kelvo_close()
         time.sleep(options.idle)
         after = split(bench.kelvo.pid)
         show("Kelvo after the first 4K shot, closed and settled", after)
-        show("  change", after, idle)
+        show("  change per kind", after, idle)
     finally:
-        for process in bare:
-            process.kill()
-            process.wait()
         session.stop()
 
 
