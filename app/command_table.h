@@ -81,7 +81,7 @@ void add_window_commands(CommandTable& table);    // app/window_commands.cpp
 void add_settings_commands(CommandTable& table);  // settings/: "get_state", "save_settings", "set_autostart"
 void add_hotkey_commands(CommandTable& table);    // hotkeys/: "pause_hotkeys", "set_up_desktop_shortcuts", "allow_screenshots"
 void add_shot_commands(CommandTable& table);      // capture/: "take_shot", "shot_info", "shot_pixels", ...
-void add_output_commands(CommandTable& table);    // output/: "copy_shot", "pin_shot", "save_shot"
+void add_output_commands(CommandTable& table);    // output/: "copy_shot", "copy_area", "pin_shot", "save_shot"
 
 // The table of every command the program answers, built once.
 CommandTable build_command_table();

@@ -123,9 +123,13 @@ class Bench:
         return took
 
     def kelvo_copy(self, with_start=False):
-        """A shot, a click that marks the whole monitor, then Ctrl+C until image/png is read."""
+        """A shot, a click that marks the whole monitor, then Ctrl+C until image/png is read.
+
+        The editor is on screen (its frozen picture) well before its page has loaded the shot; the
+        click and the key wait for the page's "overlay_ready", so the copy's time holds no loading."""
+        ready = self.overlay_ready_calls()
         self.kelvo_shot()
-        time.sleep(0.5)
+        wait_until(lambda: self.overlay_ready_calls() > ready, timeout=20, interval=0.005, what="the editor page")
         self.clicks += 1
         # mousemove --sync waits for the pointer to move: never ask for where it already is.
         self.s.run(["xdotool", "mousemove", "--sync", str(1900 + self.clicks % 2), "1000", "click", "1"])
@@ -140,6 +144,9 @@ class Bench:
         assert png and png[:4] == b"\x89PNG", "no PNG on the clipboard"
         self.until_desktop("the editor to close after copying")
         return (took, start * 1000) if with_start else took
+
+    def overlay_ready_calls(self):
+        return self.s.trace().count("kelvo: overlay_ready from overlay-0")
 
     def kelvo_pss(self):
         return tree_pss_mib(self.kelvo.pid)

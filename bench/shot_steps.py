@@ -32,12 +32,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--presses", type=int, default=5)
     parser.add_argument("--idle", type=float, default=20)
+    parser.add_argument("--kinds", default="shot,save,copy", help="which presses, comma-separated")
     options = parser.parse_args()
     session, bench = prepare_session(env={"KELVO_TIMING": "1"}, with_peer=False)
     try:
         seen = [0]
         steps_since(session, 0, seen)
-        for kind in ("shot", "save", "copy"):
+        for kind in options.kinds.split(","):
             table = collections.defaultdict(list)
             for _ in range(options.presses):
                 time.sleep(options.idle)

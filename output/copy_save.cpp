@@ -62,14 +62,18 @@ std::string clean_file_name(const std::string& name) {
   return out;
 }
 
-Result<void> copy_shot(App& app, CommandCall& call) {
-  auto picture = read_copy_request(call);
-  if (!picture) return fail(picture.error());
-  auto copied = app.services.clipboard->write_image(std::move(picture->rgba), picture->width, picture->height);
+Result<void> copy_to_clipboard(App& app, std::vector<uint8_t> rgba, uint32_t width, uint32_t height) {
+  auto copied = app.services.clipboard->write_image(std::move(rgba), width, height);
   if (!copied) return copied;
   end_shot(app);
   notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
   return {};
+}
+
+Result<void> copy_shot(App& app, CommandCall& call) {
+  auto picture = read_copy_request(call);
+  if (!picture) return fail(picture.error());
+  return copy_to_clipboard(app, std::move(picture->rgba), picture->width, picture->height);
 }
 
 Result<bool> save_shot(App& app, CommandCall& call) {

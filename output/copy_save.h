@@ -15,6 +15,10 @@ namespace kelvo {
 // "x-width", "x-height" and width × height × 4 RGBA bytes → the clipboard; ends the shot.
 Result<void> copy_shot(App& app, CommandCall& call);
 
+// The picture → the clipboard; then the shot ends and the user is told. A refused clipboard
+// leaves the editor open.
+Result<void> copy_to_clipboard(App& app, std::vector<uint8_t> rgba, uint32_t width, uint32_t height);
+
 // "x-ext", "x-name" and a PNG or JPEG file → the Save dialog, then the file. True when
 // written, false when the user cancelled (the editors then come back as they were).
 Result<bool> save_shot(App& app, CommandCall& call);

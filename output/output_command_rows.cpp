@@ -1,5 +1,6 @@
 // The copy, pin and save commands' rows in the command table.
 #include "app/command_table.h"
+#include "output/copy_area.h"
 #include "output/copy_save.h"
 #include "output/pin_shot.h"
 
@@ -8,6 +9,12 @@ namespace kelvo {
 void add_output_commands(CommandTable& table) {
   table.add({.name = "copy_shot", .runs_on = RunsOn::background, .run = [](Request& r) {
                return reply(copy_shot(r.app, r.call));
+             }});
+  table.add({.name = "copy_area", .args = {{"area", ArgKind::any}}, .runs_on = RunsOn::background,
+             .editor_only = true, .run = [](Request& r) {
+               auto area = read_picture_area(r.value("area"));
+               if (!area) return error_reply("invalid args `area` for command `copy_area`: " + area.error());
+               return reply(copy_area(r.app, *r.editor, *area));
              }});
   table.add({.name = "pin_shot", .runs_on = RunsOn::background, .editor_only = true, .run = [](Request& r) {
                return reply(pin_shot(r.app, r.call, *r.editor));

@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 
 #include "base/translate.h"
+#include "output/spare_cores.h"
 #include "output/zlib_stream.h"
 #include "platform/huge_pages.h"
 
@@ -51,6 +52,11 @@ void subtract_rows(const uint8_t* row, const uint8_t* above, uint8_t* dst, std::
 }  // namespace
 
 Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+  return encode_png(rgba, width, height, cores_to_spare());
+}
+
+Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
+                                        bool in_two_parts) {
   constexpr uint32_t kMaxSide = 0x7fffffff;
   if (width == 0 || height == 0) return fail(_("The picture is empty."));
   if (width > kMaxSide || height > kMaxSide) return fail(_("The picture is too large for PNG."));
@@ -78,7 +84,7 @@ Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t 
     dst += stride;
   }
 
-  auto compressed = zlib_stream(std::span<const uint8_t>(filtered.data(), filtered_bytes));
+  auto compressed = zlib_stream(std::span<const uint8_t>(filtered.data(), filtered_bytes), in_two_parts);
   if (!compressed) return fail(compressed.error());
   const std::size_t compressed_size = compressed->size();
 

@@ -2,7 +2,7 @@
 // to the editor's transitions (editor.js), shows the result (view.js) and hands the finished
 // picture over.
 import { t, translatePage } from '../shared/i18n.js';
-import { invoke, invokeBytes, listen, emit, windowLabel } from '../shared/bridge.js';
+import { invoke, invokeBytes, listen, emit, mark, windowLabel } from '../shared/bridge.js';
 import { plain, freeBuffer } from './draw.js';
 import { loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, buttonAction } from './bars.js';
@@ -233,8 +233,10 @@ window.addEventListener('keydown', (e) => {
 
 async function output(kind) {
   if (!ed.startOutput()) return;
+  mark(`page: ${kind} asked`);
   try {
     await composeAndSend(kind, {
+      shot: ed.shotId,
       base,
       selection: ed.selection,
       ops: ed.history.ops,

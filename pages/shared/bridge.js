@@ -89,6 +89,11 @@ export function emit(event, payload) {
   else window.__kelvoPost('kelvoEmit', message);
 }
 
+// A time stamp for the program's step timing (KELVO_TIMING=1); nothing otherwise.
+export function mark(step) {
+  if (typeof window.kelvoMark === 'function') window.kelvoMark(step);
+}
+
 export function windowLabel() {
   return window.__kelvoLabel;
 }

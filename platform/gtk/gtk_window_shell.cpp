@@ -154,6 +154,12 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
                        g_object_set_data(G_OBJECT(w), kMappedOnce, nullptr);
                      }),
                      nullptr);
+    if (step_timing_on())
+      g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer) {
+                         step_timing(("editor: key " + std::string(gdk_keyval_name(key->keyval) ?: "?")).c_str());
+                         return FALSE;
+                       }),
+                       nullptr);
   }
   gtk_window_set_default_size(window, spec.width, spec.height);
   if (!spec.minimize_maximize)

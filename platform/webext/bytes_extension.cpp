@@ -8,7 +8,9 @@
 // it as a memfd, read straight into the ArrayBuffer the page gets;
 //   kelvoSend(name, headersJson, body, resolve, reject)
 // hands the program a raw body ("copy_shot", "save_shot") the same way, in a memfd, and
-// resolves with the JSON text of the answer.
+// resolves with the JSON text of the answer;
+//   kelvoMark(step)
+// only with KELVO_TIMING set: writes the step's time stamp, as the program does its own.
 // Streaming the same bytes through the kelvo:// scheme costs seconds for a 4K picture, and
 // a posted body is copied twice more inside the engine on its way to the program.
 // Everything travels as user messages with plain strings, so the program itself never runs a
@@ -25,6 +27,8 @@
 #include <JavaScriptCore/JSBase.h>
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include "base/step_timing.h"
 
 namespace {
 
@@ -230,6 +234,7 @@ void kelvo_send(JSCValue* name, JSCValue* headers, JSCValue* body, JSCValue* res
   if (!body_bytes(body, &data, &size)) return reject_text(pending, "No picture received.");
   int fd = bytes_in_memfd(data, size);
   if (fd < 0) return reject_text(pending, "Cannot hand over the picture.");
+  kelvo::step_timing("page: body in shared memory");
 
   char* name_text = utf8_text(name);
   char* headers_text = jsc_value_is_string(headers) ? utf8_text(headers) : g_strdup("{}");
@@ -264,6 +269,12 @@ void kelvo_emit(JSCValue* message, gpointer page_id) {
   webkit_web_page_send_message_to_view(page, event, nullptr, nullptr, nullptr);
 }
 
+void kelvo_mark(JSCValue* step, gpointer) {
+  char* text = utf8_text(step);
+  kelvo::step_timing(text);
+  g_free(text);
+}
+
 void set_global_function(JSCContext* context, const char* name, GCallback callback, WebKitWebPage* page,
                          guint arguments) {
   GType types[5] = {JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE};
@@ -290,6 +301,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   set_global_function(context, "kelvoEmit", G_CALLBACK(kelvo_emit), page, 1);
   set_global_function(context, "kelvoBytes", G_CALLBACK(kelvo_bytes), page, 3);
   set_global_function(context, "kelvoSend", G_CALLBACK(kelvo_send), page, 5);
+  if (kelvo::step_timing_on()) set_global_function(context, "kelvoMark", G_CALLBACK(kelvo_mark), page, 1);
   g_object_unref(context);
 }
 

@@ -38,16 +38,38 @@ test('load: info, then pixels and state together, paint, then ready; the picture
   await page.waitForTimeout(50);
   assert.deepEqual(await callNames(page), ['shot_info']);
 
-  // Copy without a selection sends the whole monitor, remembered first.
+  // Copy without a selection copies the whole monitor, remembered first; with nothing drawn the
+  // program cuts it from its own picture.
   const out = await copy(page);
-  assert.deepEqual(out.order, ['remember_selection', 'copy_shot']);
+  assert.deepEqual(out.order, ['remember_selection', 'copy_area']);
   assert.deepEqual(out.selection, { shape: 'full', x: 0, y: 0, w: 40, h: 30 });
-  assert.deepEqual(out.headers, { 'x-width': '40', 'x-height': '30' });
-  assert.equal(out.bytes.length, 40 * 30 * 4);
-  for (const [x, y] of [[0, 0], [39, 0], [17, 29], [39, 29]]) {
-    for (let c = 0; c < 4; c++) assert.equal(out.bytes[(y * 40 + x) * 4 + c], pictureByte(x, y, c), `pixel ${x},${y}`);
-  }
+  assert.deepEqual(out.area, { shot: nextId - 1, x: 0, y: 0, width: 40, height: 30 });
   await page.context().close();
+});
+
+test('only a whole-pixel rectangle with nothing drawn and no card is left to the program to cut', async () => {
+  const cases = [
+    { name: 'plain rectangle', road: 'copy_area', area: { x: 150, y: 150, width: 300, height: 225 } },
+    { name: 'ellipse', key: '2', road: 'copy_shot' },
+    { name: 'a mark', mark: true, road: 'copy_shot' },
+    { name: 'a card', storage: { background: '{"color":"carbon","padding":3}' }, road: 'copy_shot' },
+    { name: 'fractional kept selection', previous: { shape: 'rect', x: 10.5, y: 20, w: 100, h: 80 }, road: 'copy_shot' },
+  ];
+  for (const c of cases) {
+    const page = await openEditor(browser, server.origin, { storage: c.storage });
+    const id = nextId++;
+    await startShot(page, { id, ...BIG, previous: c.previous ?? null });
+    if (c.key) await page.keyboard.press(c.key);
+    if (!c.previous) await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+    if (c.mark) {
+      await tool(page, 'Line');
+      await drag(page, { x: 120, y: 200 }, { x: 280, y: 200 });
+    }
+    const out = await copy(page, { bytes: c.road === 'copy_shot' && !c.storage });
+    assert.equal(out.order.at(-1), c.road, c.name);
+    if (c.area) assert.deepEqual(out.area, { shot: id, ...c.area }, c.name);
+    await page.context().close();
+  }
 });
 
 test('a load overtaken by a release drops its result, and only a current failed load closes', async () => {
@@ -423,10 +445,10 @@ test('Pin and Ctrl+P send the finished picture with the selection\'s corner as i
 test('output failures show in the error box, keep the editor and allow another try', async () => {
   const page = await editor();
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
-  await page.evaluate(() => { window.__answers.copy_shot = { error: 'The picture is incomplete.' }; });
+  await page.evaluate(() => { window.__answers.copy_area = { error: 'The screenshot is gone.' }; });
   await page.keyboard.press('Control+c');
   await page.locator('#error').waitFor({ state: 'visible' });
-  assert.equal(await page.locator('#error').textContent(), 'The picture is incomplete.');
+  assert.equal(await page.locator('#error').textContent(), 'The screenshot is gone.');
   assert.equal(await visible(page, '#tools'), true);
 
   // The page's own failure: the encoder gives nothing.
@@ -446,7 +468,7 @@ test('output failures show in the error box, keep the editor and allow another t
   await page.clock.runFor(1100);
   assert.equal(await visible(page, '#error'), false);
 
-  await page.evaluate(() => { window.__answers.copy_shot = null; });
+  await page.evaluate(() => { window.__answers.copy_area = null; });
   const again = await copy(page, { bytes: false });
   assert.deepEqual(again.selection, { shape: 'rect', x: 150, y: 150, w: 300, h: 225 });
   await page.context().close();

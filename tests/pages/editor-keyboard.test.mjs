@@ -42,17 +42,13 @@ test('keyboard only: arrows make a box from the whole picture, Enter copies exac
   await press(page, 'ArrowDown', 7);
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_shot'));
-  const out = await page.evaluate(() => {
-    const c = window.__calls.find((x) => x.name === 'copy_shot');
-    const b = new Uint8Array(c.body);
-    return { sel: window.__calls.find((x) => x.name === 'remember_selection').args.selection, headers: c.headers,
-      first: [...b.slice(0, 4)], last: [...b.slice(-4)] };
-  });
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_area'));
+  const out = await page.evaluate(() => ({
+    sel: window.__calls.find((x) => x.name === 'remember_selection').args.selection,
+    area: window.__calls.find((x) => x.name === 'copy_area').args.area,
+  }));
   assert.deepEqual(out.sel, { shape: 'rect', x: 20, y: 7, w: 197, h: 50 });
-  assert.deepEqual(out.headers, { 'x-width': '197', 'x-height': '50' });
-  assert.deepEqual(out.first, [0, 1, 2, 3].map((c) => pictureByte(20, 7, c)));
-  assert.deepEqual(out.last, [0, 1, 2, 3].map((c) => pictureByte(216, 56, c)));
+  assert.deepEqual(out.area, { shot: 1, x: 20, y: 7, width: 197, height: 50 });
   await page.context().close();
 });
 

@@ -59,7 +59,9 @@ for (const [width, height] of [[360, 270], [512, 384], [640, 480], [800, 600], [
     assert.ok(panel.y >= 8 && panel.y + panel.height <= height - 8);
     assert.ok(!intersects(panel, await box(page, '#tools')), 'the panel does not cover the tool bar');
 
-    await page.evaluate(() => { window.__answers.copy_shot = { error: 'Cannot save /home/someone/Pictures/Kelvo/Kelvo 2026-12-14 16-44-45.png: Permission denied' }; });
+    await page.evaluate(() => {
+      window.__answers.copy_shot = window.__answers.copy_area = { error: 'Cannot save /home/someone/Pictures/Kelvo/Kelvo 2026-12-14 16-44-45.png: Permission denied' };
+    });
     await page.keyboard.press('Control+c');
     await page.waitForSelector('#error', { state: 'visible' });
     assertInside(await box(page, '#error'), size, 16, 'error box');

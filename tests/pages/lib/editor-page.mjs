@@ -39,6 +39,7 @@ export async function startShot(page, { id = 1, width = 800, height = 600, previ
     window.__answers.get_state = { settings: { format, quality } };
     window.__answers.remember_selection = null;
     window.__answers.copy_shot = null;
+    window.__answers.copy_area = null;
     window.__answers.save_shot = true;
     window.__calls.length = 0;
     window.__emitted.length = 0;
@@ -63,28 +64,42 @@ export async function click(page, x, y) {
   await page.mouse.click(x, y);
 }
 
-// Copies with Ctrl+C and returns the selection the page remembered and the picture it sent.
+// Copies with Ctrl+C and returns the selection the page remembered and the picture that reaches
+// the clipboard. A plain part of the picture goes as "copy_area", which the program cuts from
+// the picture it captured: here the test picture, as the fake native side served it.
 export async function copy(page, { bytes = true } = {}) {
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.keyboard.press('Control+c');
-  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_shot'));
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'copy_shot' || c.name === 'copy_area'));
   const out = await page.evaluate((withBytes) => {
     const sel = window.__calls.find((c) => c.name === 'remember_selection').args.selection;
-    const c = window.__calls.find((c) => c.name === 'copy_shot');
+    const c = window.__calls.find((c) => c.name === 'copy_shot' || c.name === 'copy_area');
     // The bytes travel as base64: a list of numbers is slow to pass for a big picture.
     let text = '';
-    if (withBytes) {
+    if (withBytes && c.name === 'copy_shot') {
       const all = new Uint8Array(c.body);
       for (let i = 0; i < all.length; i += 0x8000) text += String.fromCharCode(...all.subarray(i, i + 0x8000));
     }
     return {
       selection: sel,
-      headers: c.headers,
+      area: c.name === 'copy_area' ? c.args.area : null,
+      headers: c.headers ?? null,
       bytes: withBytes ? btoa(text) : null,
       order: window.__calls.map((x) => x.name),
     };
   }, bytes);
-  if (bytes) out.bytes = Array.from(Buffer.from(out.bytes, 'base64'));
+  if (out.area) {
+    const { x, y, width, height } = out.area;
+    out.headers = { 'x-width': String(width), 'x-height': String(height) };
+    if (bytes) {
+      out.bytes = [];
+      for (let j = 0; j < height; j++) {
+        for (let i = 0; i < width; i++) for (let ch = 0; ch < 4; ch++) out.bytes.push(pictureByte(x + i, y + j, ch));
+      }
+    }
+  } else if (bytes) {
+    out.bytes = Array.from(Buffer.from(out.bytes, 'base64'));
+  }
   return out;
 }
 

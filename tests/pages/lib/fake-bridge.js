@@ -55,6 +55,8 @@ export function emit(event, payload) {
   window.__emitted.push({ event, payload });
 }
 
+export function mark() {}
+
 export function windowLabel() {
   return window.__label ?? 'main';
 }
