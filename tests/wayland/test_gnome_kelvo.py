@@ -186,10 +186,10 @@ class KelvoInGnome(unittest.TestCase):
         self.assertEqual(self.session.run(*self.kelvo_env, KELVO, check=False).returncode, 0)
         self.wait_in_log(mark, lambda log: '"trayIcon":"missing"' in log, "the start page's report")
         time.sleep(1)  # the window is mapped and has the keyboard
-        # Backwards from the end of the start page: Help, About, Options. Options opens with the
-        # General tab focused; the Hotkeys tab then has two switches and two fields before the
-        # "Set up in GNOME" button.
-        for key in ["Shift_L+Tab"] * 3 + ["Return", "Right"] + ["Tab"] * 5 + ["Return"]:
+        # Backwards from the end of the start page: the tray hint's "Got it" (shown once, and this
+        # is the first time), Help, About, Options. Options opens with the General tab focused;
+        # the Hotkeys tab then has two switches and two fields before "Set up in GNOME".
+        for key in ["Shift_L+Tab"] * 4 + ["Return", "Right"] + ["Tab"] * 5 + ["Return"]:
             self.session.press(key)
             time.sleep(0.2)
         self.wait_in_log(mark, lambda log: "kelvo: set_up_desktop_shortcuts -> {" in log, "the page to set up the shortcuts")
