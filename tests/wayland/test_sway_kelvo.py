@@ -218,7 +218,9 @@ class KelvoInSway(unittest.TestCase):
             self.point(*step)
             time.sleep(0.2)
         self.keys("-M", "ctrl", "-k", "c", "-m", "ctrl")
-        wait_until(lambda: self.calls_since(mark, "kelvo: copy_shot -> "), what="the copy")
+        # A plain area is cut by the program ("copy_area"); a composed picture comes as "copy_shot".
+        wait_until(lambda: self.calls_since(mark, "kelvo: copy_area -> ") or self.calls_since(mark, "kelvo: copy_shot -> "),
+                   what="the copy")
         self.wait_closed()
         png = self.session.run("wl-paste", "--type", "image/png").stdout
         loader = GdkPixbuf.PixbufLoader()
