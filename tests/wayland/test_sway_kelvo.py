@@ -237,7 +237,9 @@ class SwayKelvoCase(unittest.TestCase):
     def copied_picture(self, mark):
         """Ctrl+C in the editor; the clipboard's PNG as (width, height, RGB) once the editor closed."""
         self.keys("-M", "ctrl", "-k", "c", "-m", "ctrl")
-        wait_until(lambda: self.calls_since(mark, "kelvo: copy_shot -> "), what="the copy")
+        # A plain area is cut by the program ("copy_area"); a composed picture comes as "copy_shot".
+        wait_until(lambda: self.calls_since(mark, "kelvo: copy_area -> ") or self.calls_since(mark, "kelvo: copy_shot -> "),
+                   what="the copy")
         self.wait_closed()
         png = self.session.run("wl-paste", "--type", "image/png").stdout
         loader = GdkPixbuf.PixbufLoader()
