@@ -7,8 +7,9 @@
 namespace kelvo::gtk {
 namespace {
 
-// Input held while a page loads: far more than anyone types or clicks in that time.
-constexpr std::size_t kMostHeld = 512;
+// Input held while a page loads and while it is passed on: far more than anyone types or clicks
+// in that time (a key with two modifiers is six events).
+constexpr std::size_t kMostHeld = 4096;
 
 // Resolves once the page's viewport has the view's size: at once when it has it, else at the
 // `resize` that brings it. It runs in a script world of its own, out of the page's reach.
@@ -133,16 +134,12 @@ void HeldInput::answered() {
     step_timing("editor: held input passed");
     return;
   }
-  // Keys keep their order in the view's queue: a run of them goes at once. A pointer event goes
-  // alone, as the one before it may still be waiting in the view until the page's next frame.
+  // One event at a time: the view sends a key, as a pointer event, only once the page has handled
+  // the one before, so a script sent after a run of them would overtake all but the first.
   forget_passed_keys();
-  if (!is_key(events_.front())) {
-    pass_one();
-    ask_page(Wait::kFrame);
-    return;
-  }
-  while (!events_.empty() && is_key(events_.front())) pass_one();
-  ask_page(Wait::kAnswer);
+  bool key = is_key(events_.front());
+  pass_one();
+  ask_page(key ? Wait::kAnswer : Wait::kFrame);
 }
 
 void HeldInput::pass_one() {

@@ -4,10 +4,10 @@
 //
 // WebKit sends a view's pointer events and its key events to the web process in two queues,
 // each holding its next event until the page has handled the one before: events passed in one
-// burst reach the page out of order (a Ctrl+C before the drag given before it). So each pointer
-// event, and each run of keys, is passed once the page has answered a script sent after what
-// was passed before (after a pointer event, once the page has also drawn a frame). The first
-// goes once the page's viewport has the view's size, as the page maps pointer positions with it.
+// burst reach the page out of order (a Ctrl+C before the drag given before it). So the held
+// events go one at a time, each once the page has answered a script sent after the event before
+// it (after a pointer event, once the page has also drawn a frame). The first goes once the
+// page's viewport has the view's size, as the page maps pointer positions with it.
 #include <deque>
 #include <vector>
 
@@ -65,7 +65,7 @@ class HeldInput {
   State state_ = State::kOff;
   bool delivering_ = false;
   std::deque<GdkEvent*> events_;  // copies, owned
-  std::vector<GdkEvent*> passed_keys_;  // keys passed since the page last answered, copies, owned
+  std::vector<GdkEvent*> passed_keys_;  // the key passed since the page last answered, a copy, owned
   GCancellable* question_ = nullptr;  // the page's answer being waited for
   gulong allocated_handler_ = 0;
   guint timer_ = 0;
