@@ -8,7 +8,6 @@ which every pixel says where it is (red and green count x and y), so a cut in th
 cannot match."""
 import ast
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -20,6 +19,7 @@ from gi.repository import GdkPixbuf  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gnome_session import MONITORS, GnomeSession, missing_programs  # noqa: E402
+from kelvo_process import RunsKelvo  # noqa: E402
 from test_sway_kelvo import crop, pattern_png, pixel, rgb_of, wait_until  # noqa: E402
 
 BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
@@ -61,7 +61,7 @@ def covered_problems(shown, desktop, monitor):
     return problems
 
 
-class KelvoInGnome(unittest.TestCase):
+class KelvoInGnome(RunsKelvo, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = GnomeSession()
@@ -78,25 +78,9 @@ class KelvoInGnome(unittest.TestCase):
         # Kelvo keeps the session's settings database (GNOME's keybindings are written there).
         cls.kelvo_env = ["LANG=C.UTF-8", "NO_AT_BRIDGE=1", "KELVO_TRACE=1"]
         cls.log_path = os.path.join(cls.out, "kelvo.log")
-        cls.log = open(cls.log_path, "wb")
-        cls.kelvo = subprocess.Popen(cls.session.base + cls.session.env + cls.kelvo_env + [KELVO, "--hidden"],
-                                     stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.out)
+        cls.kelvo_program, cls.kelvo_cwd = KELVO, cls.out
         cls.addClassCleanup(cls.end_kelvo)
-        wait_until(lambda: "kelvo: get_state from main" in cls.read_log(), timeout=60, what="Kelvo to start")
-
-    @classmethod
-    def end_kelvo(cls):
-        cls.kelvo.terminate()
-        try:
-            cls.kelvo.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            cls.kelvo.kill()
-        cls.log.close()
-
-    @classmethod
-    def read_log(cls):
-        with open(cls.log_path, "rb") as f:
-            return f.read().decode(errors="replace")
+        cls.start_kelvo()
 
     @classmethod
     def screenshot(cls, name):

@@ -20,6 +20,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kelvo_process import RunsKelvo  # noqa: E402
 from sway_session import OUTPUTS, SwaySession, missing_programs  # noqa: E402
 
 BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
@@ -102,7 +103,7 @@ def wait_until(predicate, timeout=20, what="condition"):
         time.sleep(0.1)
 
 
-class SwayKelvoCase(unittest.TestCase):
+class SwayKelvoCase(RunsKelvo, unittest.TestCase):
     """A sway session with the pattern pictures on its outputs, a virtual pointer and Kelvo."""
     scales = {}  # output name -> scale, where not 1
 
@@ -140,6 +141,7 @@ class SwayKelvoCase(unittest.TestCase):
             wait_until(lambda: pixel(cls.grim(name), 300, 200)[:2] == (300 & 255, 200), what=f"the picture on {name}")
             cls.desktop[name] = cls.grim(name)
         cls.log_path = os.path.join(cls.home, "kelvo.log")
+        cls.kelvo_program, cls.kelvo_cwd = KELVO, cls.home
         cls.addClassCleanup(cls.end_kelvo)
         cls.start_kelvo()
 
@@ -149,14 +151,6 @@ class SwayKelvoCase(unittest.TestCase):
         o, scale = OUTPUTS[name], cls.scales.get(name, 1)
         x = sum(OUTPUTS[n]["width"] // cls.scales.get(n, 1) for n in list(OUTPUTS)[:list(OUTPUTS).index(name)])
         return x, 0, o["width"] // scale, o["height"] // scale
-
-    @classmethod
-    def start_kelvo(cls, env=()):
-        cls.log = open(cls.log_path, "ab")
-        mark = os.path.getsize(cls.log_path)
-        cls.kelvo = subprocess.Popen(cls.session.base + cls.session.env + cls.kelvo_env + list(env) + [KELVO, "--hidden"],
-                                     stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.home)
-        wait_until(lambda: "kelvo: get_state from main" in cls.read_log()[mark:], timeout=60, what="Kelvo to start")
 
     @classmethod
     def point(cls, *command):
@@ -171,22 +165,6 @@ class SwayKelvoCase(unittest.TestCase):
         x, y, width, height = cls.area("HEADLESS-2")
         for d in (1, 0):
             cls.point("move", x + width - 1 - d, y + height - 1 - d)
-
-    @classmethod
-    def end_kelvo(cls):
-        if getattr(cls, "log", None) is None or cls.log.closed:
-            return
-        cls.kelvo.terminate()
-        try:
-            cls.kelvo.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            cls.kelvo.kill()
-        cls.log.close()
-
-    @classmethod
-    def read_log(cls):
-        with open(cls.log_path, "rb") as f:
-            return f.read().decode(errors="replace")
 
     @classmethod
     def grim(cls, name):
