@@ -83,9 +83,12 @@ bool is_jpeg_name(const std::string& path) {
   return lower.ends_with(".jpg") || lower.ends_with(".jpeg");
 }
 
-Result<std::vector<uint8_t>> encode(const ScreenPicture& picture, bool jpeg, int quality) {
-  if (jpeg) return encode_jpeg(picture.pixels, picture.width, picture.height, quality);
-  return encode_png(picture.pixels, picture.width, picture.height);
+// Uses up the picture's pixels: PNG filters them in place, with no second picture-sized buffer.
+Result<std::vector<uint8_t>> encode(ScreenPicture& picture, bool jpeg, int quality) {
+  if (!jpeg) return encode_png_in_place(std::move(picture.pixels), picture.width, picture.height);
+  auto bytes = encode_jpeg(picture.pixels, picture.width, picture.height, quality);
+  picture.pixels = {};
+  return bytes;
 }
 
 // Countdown, capture, pick, name, encode, write. Returns the path of the new file.
@@ -106,7 +109,6 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   if (request.path) {
     auto bytes = encode(picture, is_jpeg_name(*request.path), settings.quality);
     if (!bytes) return fail(bytes.error());
-    picture.pixels = {};
     auto written = write_new_file(*request.path, *bytes, nullptr);
     if (!written)
       return fail(fill(_("Cannot save {path}: {reason}"), {{"path", *request.path}, {"reason", written.error()}}));
@@ -121,7 +123,6 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   auto bytes = encode(picture, ext == "jpg", settings.quality);
   if (!bytes) return fail(bytes.error());
   step_timing("save: encoded");
-  picture.pixels = {};
   return write_new_file(free_file_name(*folder, name, ext), *bytes,
                         [&] { return free_file_name(*folder, name, ext); });
 }
@@ -149,7 +150,9 @@ ScreenPicture whole_desktop(const std::vector<ScreenPicture>& pictures) {
   out.y = int32_t(top);
   out.width = uint32_t(right - left);
   out.height = uint32_t(bottom - top);
-  out.pixels.assign(std::size_t(out.width) * out.height * 4, 0);
+  const std::size_t bytes = std::size_t(out.width) * out.height * 4;
+  out.pixels.reserve(bytes + out.height);  // room for the PNG encoder to work in place
+  out.pixels.assign(bytes, 0);
   for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
   for (auto& p : pictures) {
     const std::size_t row_bytes = std::size_t(p.width) * 4;

@@ -21,8 +21,6 @@ namespace kelvo {
 namespace {
 
 constexpr int kLevel = 1;
-// Below this, a second thread costs more than it saves.
-constexpr std::size_t kSplitFrom = std::size_t(256) << 10;
 // zlib level 1 runs about 1.35 times slower than libdeflate level 1 on screen pictures, so
 // it gets the smaller share for both halves to end together.
 constexpr double kHeadShare = 0.42;
@@ -57,36 +55,58 @@ std::vector<uint8_t> zlib_head(std::span<const uint8_t> data) {
 }  // namespace
 
 Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data) {
-  return zlib_stream(data, cores_to_spare());
+  return zlib_stream(data, png_in_two_parts(data.size(), usable_cores()));
 }
 
 Result<std::vector<uint8_t>> zlib_stream(std::span<const uint8_t> data, bool in_two_parts) {
+  // Nothing is written: the data is there already.
+  return zlib_stream(std::span<uint8_t>(const_cast<uint8_t*>(data.data()), data.size()), 1, in_two_parts,
+                     [](std::size_t, std::size_t) {});
+}
+
+Result<std::vector<uint8_t>> zlib_stream(std::span<uint8_t> buffer, std::size_t unit, bool in_two_parts,
+                                         const PartWriter& write) {
+  if (unit == 0 || buffer.size() % unit != 0) return fail(_("The PNG picture could not be compressed."));
   Compressor compressor(libdeflate_alloc_compressor(kLevel));
   if (!compressor) return fail(_("Out of memory while encoding the PNG picture."));
 
-  // zlib takes lengths as 32-bit; beyond that everything goes to libdeflate.
-  const bool split = in_two_parts && data.size() >= kSplitFrom && data.size() < (std::size_t(1) << 32);
-  const std::size_t head_size = split ? std::size_t(double(data.size()) * kHeadShare) : 0;
-  std::vector<uint8_t> head;
-  std::thread helper;
-  if (split) helper = std::thread([&] { head = zlib_head(data.first(head_size)); });
+  // Small data is not worth a thread; zlib takes lengths as 32-bit.
+  const std::size_t units = buffer.size() / unit;
+  const bool split = in_two_parts && buffer.size() >= kTwoPartsFrom && buffer.size() < kTwoPartsBelow;
+  const std::size_t head_units = split ? std::size_t(double(units) * kHeadShare) : 0;
+  const std::span<const uint8_t> head_in(buffer.data(), head_units * unit);
+  const std::span<const uint8_t> tail = std::span<const uint8_t>(buffer).subspan(head_in.size());
 
-  std::span<const uint8_t> tail = data.subspan(head_size);
+  // The tail is written before the head starts: a writer working in place may then spill
+  // the head's last unit into the start of the tail's first one.
+  write(head_units, units);
+  std::vector<uint8_t> head;
+  uLong head_adler = 1;
+  std::thread helper;
+  if (split) {
+    helper = std::thread([&] {
+      write(0, head_units);
+      head = zlib_head(head_in);
+      head_adler = libdeflate_adler32(1, head_in.data(), head_in.size());
+    });
+  }
+
   const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), tail.size());
   ScratchBuffer tail_out(bound);
   const std::size_t tail_size =
       tail_out.data() ? libdeflate_deflate_compress(compressor.get(), tail.data(), tail.size(), tail_out.data(), bound)
                       : 0;
-  const uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
+  const uLong tail_adler = libdeflate_adler32(1, tail.data(), tail.size());
   if (helper.joinable()) helper.join();
   if (tail_size == 0 || (split && head.empty())) return fail(_("The PNG picture could not be compressed."));
+  const uLong adler = split ? adler32_combine(head_adler, tail_adler, z_off_t(tail.size())) : tail_adler;
 
   std::vector<uint8_t> out;
   out.reserve(2 + head.size() + tail_size + 4);
   out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KiB window, fastest level; check bits fit
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), tail_out.data(), tail_out.data() + tail_size);
-  put_u32_be(out, adler);
+  put_u32_be(out, uint32_t(adler));
   return out;
 }
 

@@ -173,7 +173,8 @@ Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& re
   picture.height = rect.height;
   const std::size_t stride = std::size_t(rect.width) * 4;
   const std::size_t bytes = stride * rect.height;
-  picture.pixels.reserve(bytes);
+  // One byte a row to spare: a full-screen save encodes the picture as PNG in place.
+  picture.pixels.reserve(bytes + rect.height);
   advise_huge_pages(picture.pixels.data(), bytes);
   picture.pixels.resize(bytes);
 

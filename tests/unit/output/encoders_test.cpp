@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
 #include <random>
 
 #include <libdeflate.h>
@@ -8,6 +10,7 @@
 #include "output/jpeg_bands.h"
 #include "output/jpeg_encoder.h"
 #include "output/png_encoder.h"
+#include "output/spare_cores.h"
 #include "output/zlib_stream.h"
 #include "tests/unit/output/decoded_picture.h"
 
@@ -39,19 +42,58 @@ std::vector<uint8_t> ramps(uint32_t w, uint32_t h) {
 }
 
 TEST(PngEncoder, DecodesBackToTheExactPixels) {
-  // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely.
-  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}, {300u, 301u}, {1024u, 700u}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
+  // Noise defeats any filter; odd sizes catch row and stride slips; alpha varies freely. From
+  // 300x301 on, two parts are cut between rows; a column one pixel wide has rows shorter than
+  // the shift of working in place (each row moves one byte further than the one above).
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {257u, 13u}, {64u, 64u}, {300u, 301u}, {1u, 70000u}, {1024u, 700u}}) {
     const auto pixels = noise(w, h, w * 31 + h);
-    auto file = encode_png(pixels, w, h);
-    ASSERT_TRUE(file) << file.error();
-    auto decoded = decode_picture(*file);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, w);
-    EXPECT_EQ(decoded->height, h);
-    EXPECT_TRUE(decoded->has_alpha);
-    EXPECT_EQ(decoded->rgba, pixels);
+    for (bool two_parts : {false, true})
+      for (bool in_place : {false, true}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << (two_parts ? " in two parts" : " in one")
+                                        << (in_place ? ", in place" : ""));
+        auto file = in_place ? encode_png_in_place(std::vector<uint8_t>(pixels), w, h, two_parts)
+                             : encode_png(pixels, w, h, two_parts);
+        ASSERT_TRUE(file) << file.error();
+        auto decoded = decode_picture(*file);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, w);
+        EXPECT_EQ(decoded->height, h);
+        EXPECT_TRUE(decoded->has_alpha);
+        EXPECT_TRUE(decoded->rgba == pixels);
+      }
   }
+}
+
+TEST(PngEncoder, InPlaceMakesTheSameFileWithRoomOrWithout) {
+  // Capture reserves one byte a row; the rows are then filtered where they are, and with room
+  // or without, the file is the same.
+  const uint32_t w = 700, h = 500;
+  const auto pixels = ramps(w, h);
+  std::vector<uint8_t> roomy;
+  roomy.reserve(pixels.size() + h);
+  roomy = pixels;
+  auto from_roomy = encode_png_in_place(std::move(roomy), w, h, true);
+  auto from_span = encode_png(pixels, w, h, true);
+  ASSERT_TRUE(from_roomy);
+  ASSERT_TRUE(from_span);
+  EXPECT_TRUE(*from_roomy == *from_span);
+  EXPECT_EQ(encode_png_in_place(std::vector<uint8_t>(10), 2, 2).error(), "The picture is incomplete.");
+}
+
+TEST(PngEncoder, TwoPartsOnlyForBigPicturesWithASecondCore) {
+  struct Case {
+    std::size_t bytes;
+    unsigned cores;
+    bool two_parts;
+  };
+  const std::size_t four_k = (3840 * 4 + 1) * 2160;
+  for (const Case& k : {Case{four_k, 2, true}, Case{four_k, 16, true}, Case{four_k, 1, false}, Case{four_k, 0, false},
+                        Case{(256 << 10) - 1, 2, false}, Case{256 << 10, 2, true},
+                        Case{std::size_t(1) << 32, 8, false}}) {
+    SCOPED_TRACE(testing::Message() << k.bytes << " bytes, " << k.cores << " cores");
+    EXPECT_EQ(png_in_two_parts(k.bytes, k.cores), k.two_parts);
+  }
+  EXPECT_GE(usable_cores(), 1u);
 }
 
 // Large data may be compressed in two parts (zlib, then libdeflate) that must join into one
@@ -73,6 +115,41 @@ TEST(ZlibStream, InflatesBackToTheInputEitherWay) {
       ASSERT_EQ(rc, LIBDEFLATE_SUCCESS);
       EXPECT_EQ(actual, size);
       EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+    }
+  }
+}
+
+// Parts written by the caller: every unit exactly once, the last part wholly before the first
+// starts (a writer working in place relies on it), and the stream holds what was written.
+TEST(ZlibStream, WritesEachPartBeforeCompressingIt) {
+  const std::size_t unit = 1001;
+  for (std::size_t units : {std::size_t(3), std::size_t(700)}) {
+    for (bool two_parts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << units << " units" << (two_parts ? " in two parts" : " in one"));
+      const auto source = noise(unit, units, 5);
+      std::vector<uint8_t> buffer(units * unit, 0);
+      std::mutex mutex;
+      std::vector<std::pair<std::size_t, std::size_t>> calls;
+      auto stream = zlib_stream(buffer, unit, two_parts, [&](std::size_t first, std::size_t end) {
+        std::memcpy(buffer.data() + first * unit, source.data() + first * unit, (end - first) * unit);
+        std::lock_guard lock(mutex);
+        calls.emplace_back(first, end);
+      });
+      ASSERT_TRUE(stream) << stream.error();
+      const bool split = two_parts && units * unit >= (256u << 10);
+      ASSERT_EQ(calls.size(), split ? 2u : 1u);
+      EXPECT_EQ(calls[0].second, units);
+      EXPECT_EQ(calls.back().first, 0u);
+      if (split) EXPECT_EQ(calls[1].second, calls[0].first);
+
+      std::vector<uint8_t> back(buffer.size());
+      std::size_t actual = 0;
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      const auto rc = libdeflate_zlib_decompress(d, stream->data(), stream->size(), back.data(), back.size(), &actual);
+      libdeflate_free_decompressor(d);
+      ASSERT_EQ(rc, LIBDEFLATE_SUCCESS);
+      EXPECT_EQ(actual, back.size());
+      EXPECT_TRUE(std::equal(back.begin(), back.end(), source.begin()));
     }
   }
 }
