@@ -14,8 +14,11 @@ the shortcut after minutes of idling). Printed, each as a median over the rounds
 
 The keys and commands start through xdotool or a fork, whose own start is inside every figure.
 Run: KELVO_BIN=$PWD/build/kelvo /usr/bin/python3 bench/peer_compare.py [--rounds N] [--idle S]
+With --saves-against OLD_BUILD_DIR only the save rows run: OLD_BUILD_DIR/kelvo and KELVO_BIN, each
+in an X session of its own, cold (after IDLE s) and warm, taking turns, with scrot beside them.
 """
 import argparse
+import importlib
 import os
 import statistics
 import subprocess
@@ -182,11 +185,55 @@ def prepare_session(env=None, with_peer=True):
         raise
 
 
+def compare_saves(old_build, rounds, idle):
+    """Cold and warm full-screen saves of two builds, each in its own session, taking turns."""
+    harness = importlib.import_module("harness")
+    new_bin = harness.KELVO_BIN
+    benches = []
+    try:
+        for binary in (os.path.join(old_build, "kelvo"), new_bin):
+            harness.KELVO_BIN = binary  # read when a session starts its program
+            benches.append(prepare_session(with_peer=False))
+        harness.KELVO_BIN = new_bin
+        times = {name: ([], []) for name in ("before", "after")}
+        scrot = []
+        for r in range(rounds + 1):  # round 0 warms up and is not counted
+            order = (("before", 0), ("after", 1)) if r % 2 == 0 else (("after", 1), ("before", 0))
+            for name, i in order:
+                time.sleep(idle)
+                cold, warm = times[name]
+                cold.append(benches[i][1].kelvo_save())
+                time.sleep(0.2)
+                warm.append(benches[i][1].kelvo_save())
+            time.sleep(1)
+            scrot.append(benches[r % 2][1].scrot_save())
+            if r == 0:
+                for values in (*times["before"], *times["after"], scrot):
+                    values.clear()
+            print(f"round {r} done", file=sys.stderr, flush=True)
+        ms = statistics.median
+        print(f"full-screen save, 3840x2160, {rounds} rounds taking turns, cold = after {idle:g} s idle; "
+              f"load now {os.getloadavg()[0]:.1f}")
+        for name in ("before", "after"):
+            cold, warm = times[name]
+            line(f"{name}: cold", cold)
+            line(f"{name}: warm", warm)
+            print(f"    cold / scrot = {ms(cold) / ms(scrot):.2f}, warm / scrot = {ms(warm) / ms(scrot):.2f}")
+        line("scrot, whole process", scrot)
+    finally:
+        for session, _ in benches:
+            session.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7, help="measured rounds after one warm-up round (>= 7)")
     parser.add_argument("--idle", type=float, default=20, help="seconds of quiet before a cold press")
+    parser.add_argument("--saves-against", metavar="OLD_BUILD_DIR", help="only the save rows, this build against that one")
     options = parser.parse_args()
+    if options.saves_against:
+        compare_saves(options.saves_against, options.rounds, options.idle)
+        return
 
     session, bench = prepare_session()
     kelvo, daemon = bench.kelvo, bench.daemon
