@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <libdeflate.h>
@@ -34,22 +35,22 @@ void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
 
-// Raw deflate of `data` by zlib, ended with a sync flush (no final block). Empty on failure.
-std::vector<uint8_t> zlib_head(std::span<const uint8_t> data) {
+// Raw deflate of `data` by zlib, ended with a sync flush (no final block), in `out` (made here).
+// Its size, or 0 on failure.
+std::size_t zlib_head(std::span<const uint8_t> data, std::unique_ptr<ScratchBuffer>& out) {
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  ScratchBuffer out(deflateBound(&z, data.size()) + 64);
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+  out = std::make_unique<ScratchBuffer>(deflateBound(&z, data.size()) + 64);
   bool done = false;
-  if (out.data()) {
+  if (out->data()) {
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
+    z.next_out = out->data();
+    z.avail_out = uInt(out->size());
     done = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
   }
   deflateEnd(&z);
-  if (!done) return {};
-  return std::vector<uint8_t>(out.data(), out.data() + (out.size() - z.avail_out));
+  return done ? out->size() - z.avail_out : 0;
 }
 
 }  // namespace
@@ -80,13 +81,14 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<uint8_t> buffer, std::size_t 
   // The tail is written before the head starts: a writer working in place may then spill
   // the head's last unit into the start of the tail's first one.
   write(head_units, units);
-  std::vector<uint8_t> head;
+  std::unique_ptr<ScratchBuffer> head;
+  std::size_t head_size = 0;
   uLong head_adler = 1;
   std::thread helper;
   if (split) {
     helper = std::thread([&] {
       write(0, head_units);
-      head = zlib_head(head_in);
+      head_size = zlib_head(head_in, head);
       head_adler = libdeflate_adler32(1, head_in.data(), head_in.size());
     });
   }
@@ -98,13 +100,13 @@ Result<std::vector<uint8_t>> zlib_stream(std::span<uint8_t> buffer, std::size_t 
                       : 0;
   const uLong tail_adler = libdeflate_adler32(1, tail.data(), tail.size());
   if (helper.joinable()) helper.join();
-  if (tail_size == 0 || (split && head.empty())) return fail(_("The PNG picture could not be compressed."));
+  if (tail_size == 0 || (split && head_size == 0)) return fail(_("The PNG picture could not be compressed."));
   const uLong adler = split ? adler32_combine(head_adler, tail_adler, z_off_t(tail.size())) : tail_adler;
 
   std::vector<uint8_t> out;
-  out.reserve(2 + head.size() + tail_size + 4);
+  out.reserve(2 + head_size + tail_size + 4);
   out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KiB window, fastest level; check bits fit
-  out.insert(out.end(), head.begin(), head.end());
+  if (head_size) out.insert(out.end(), head->data(), head->data() + head_size);
   out.insert(out.end(), tail_out.data(), tail_out.data() + tail_size);
   put_u32_be(out, uint32_t(adler));
   return out;
