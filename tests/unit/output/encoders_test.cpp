@@ -140,7 +140,9 @@ TEST(ZlibStream, WritesEachPartBeforeCompressingIt) {
       ASSERT_EQ(calls.size(), split ? 2u : 1u);
       EXPECT_EQ(calls[0].second, units);
       EXPECT_EQ(calls.back().first, 0u);
-      if (split) EXPECT_EQ(calls[1].second, calls[0].first);
+      if (split) {
+        EXPECT_EQ(calls[1].second, calls[0].first);
+      }
 
       std::vector<uint8_t> back(buffer.size());
       std::size_t actual = 0;
