@@ -90,7 +90,7 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
   register_page_scheme(
       context_.get(),
       [this](CommandCall call, Responder respond) {
-        watchdog_.page_called(call.window);
+        page_called(call.window);
         if (calls_)
           calls_(std::move(call), std::move(respond));
         else
@@ -198,7 +198,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   }
 
   auto to_dispatcher = [this](CommandCall call, Responder respond) {
-    watchdog_.page_called(call.window);
+    page_called(call.window);
     if (calls_) calls_(std::move(call), std::move(respond));
     else
       respond(CommandError{_("Kelvo is still starting.")});
@@ -231,7 +231,8 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
                    nullptr);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   // An app page may be created just before an event for it ("view"): it is held until the
-  // page's scripts can take it. Editors have their own road (their page asks for the shot).
+  // page's scripts call (page_called), by then listening. Editors have their own road (their
+  // page asks for the shot).
   if (spec.editor) view->loaded = true;
   g_signal_connect(web, "load-changed", G_CALLBACK(on_page_load), this);
   g_signal_connect(web, "load-failed",
@@ -252,17 +253,20 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   return {};
 }
 
-void GtkWindowShell::on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+void GtkWindowShell::on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
   self->give_back_->soon();  // what loading took (scripts and their compilation) is garbage now
-  auto label = self->label_of(web);
-  if (!label) return;
-  View& view = *self->views_.at(*label);
-  if (view.loaded) return;
+}
+
+void GtkWindowShell::page_called(const std::string& label) {
+  watchdog_.page_called(label);
+  auto it = views_.find(label);
+  if (it == views_.end() || it->second->loaded) return;
+  View& view = *it->second;
   view.loaded = true;
   for (auto& script : std::exchange(view.held_scripts, {}))
-    webkit_web_view_evaluate_javascript(web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view.web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean GtkWindowShell::on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {

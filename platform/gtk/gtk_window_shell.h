@@ -77,7 +77,8 @@ class GtkWindowShell : public WindowShell {
     GtkWindow* window = nullptr;
     WebKitWebView* web = nullptr;
     std::unique_ptr<FrozenPicture> frozen;  // editors only
-    // App pages created late: events sent before their page first loaded, in order.
+    // App pages: events sent before their page first called, in order (their scripts listen
+    // by then).
     bool loaded = false;
     std::vector<std::string> held_scripts;
   };
@@ -87,6 +88,8 @@ class GtkWindowShell : public WindowShell {
   Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action, bool create = true);
   Result<void> create_on_main(const WindowSpec& spec);
   std::optional<std::string> label_of(WebKitWebView* web);
+  // A call came from the window's page (main thread): its scripts run, held events go to it.
+  void page_called(const std::string& label);
   uint64_t body_limit(const std::string& command);
   void emit_on_main(const std::string& event, const nlohmann::json& payload);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
