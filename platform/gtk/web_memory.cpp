@@ -9,17 +9,19 @@ namespace {
 // has finished by then, and the editor page has dropped its pictures.
 constexpr guint kGiveBackAfterSeconds = 3;
 
-// Limits in MB. The web process's own memory is about 20 MB idle and grows by the shot's
-// canvases while the editor is open; past the lower threshold the engine drops its caches
-// (no page is reloaded: nothing is ever killed). The network process only serves our scheme.
-constexpr guint kWebProcessLimit = 96;
-constexpr guint kNetworkProcessLimit = 32;
+// Limits in MB, far below the engine's own (the machine's memory) but above what a shot needs:
+// the web process holds about 20 MB idle and a 4K shot's pictures and canvases add over 100
+// while the editor is open, which must not make it drop what the editor redraws from. Past the
+// lower threshold the engine drops its caches, past the higher it also collects; no page is
+// ever reloaded or killed. The network process only serves the program's own scheme.
+constexpr guint kWebProcessLimit = 512;
+constexpr guint kNetworkProcessLimit = 64;
 
 WebKitMemoryPressureSettings* pressure_settings(guint limit_mb) {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(settings, limit_mb);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.4);
-  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.8);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
   webkit_memory_pressure_settings_set_poll_interval(settings, 10);
   return settings;
 }
