@@ -1,11 +1,19 @@
 #!/usr/bin/python3
 """Where Kelvo's memory is: Pss per process and per kind of mapping (from /proc/PID/smaps), idle
 and after the first 4K shot (taken, closed and settled), beside a bare WebKitGTK program (one
-hidden window with a trivial page, bench/bare_webview) measured in the same X session.
+hidden window with a trivial page, bench/bare_webview) measured in the same X session once
+Kelvo has ended.
+
+Pss shares a library's pages among every process on the machine that maps them, so another
+WebKitGTK program running anywhere lowers it by tens of MiB. "As if alone" counts each
+physical page the process tree maps once (from /proc/PID/pagemap; needs root): what Pss is when
+nothing else maps those pages, plus the system libraries it shares with everything else and,
+whole, the capture segment it shares with the X server.
 
 Run: KELVO_BIN=$PWD/build/kelvo /usr/bin/python3 bench/memory_split.py [--idle S] [--env NAME=VALUE ...]
 """
 import argparse
+import array
 import collections
 import os
 import subprocess
@@ -67,6 +75,50 @@ def split(root):
     return table
 
 
+def alone(root):
+    """{kind: KiB} of the distinct physical pages mapped by a process and its descendants."""
+    kinds = {}
+    for pid in descendants(root):
+        try:
+            ranges, current = [], None
+            with open(f"/proc/{pid}/smaps") as f:
+                for line in f:
+                    first = line.split(None, 1)[0]
+                    if "-" in first and not first.endswith(":"):
+                        fields = line.split(None, 5)
+                        low, high = (int(x, 16) for x in first.split("-"))
+                        current = [low, high, fields[5].strip() if len(fields) > 5 else "", 0]
+                        ranges.append(current)
+                    elif first == "Rss:":
+                        current[3] = int(line.split()[1])
+            with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+                for low, high, path, rss in ranges:
+                    if not rss:
+                        continue
+                    kind = next(k for k, test in KINDS if test(path))
+                    for start in range(low // 4096, high // 4096, 65536):
+                        count = min(65536, high // 4096 - start)
+                        pagemap.seek(start * 8)
+                        entries = array.array("Q")
+                        entries.frombytes(pagemap.read(count * 8))
+                        for entry in entries:
+                            if entry >> 63:  # present: the frame number is in the low 55 bits
+                                kinds.setdefault(entry & ((1 << 55) - 1), kind)
+        except OSError:
+            pass
+    table = collections.Counter(kinds.values())
+    return {kind: pages * 4 for kind, pages in table.items()}
+
+
+def show_alone(root):
+    table = alone(root)
+    if not table:
+        print("  as if alone: no frame numbers (not root)")
+        return
+    print(f"  as if alone: {sum(table.values()) / 1024:.1f} MiB  (" + ", ".join(
+        f"{kind} {table[kind] / 1024:.1f}" for kind, _ in KINDS if table.get(kind)) + ")")
+
+
 def show(title, table, before=None):
     total = sum(sum(kinds.values()) for kinds in table.values())
     print(f"{title}: Pss {total / 1024:.1f} MiB")
@@ -92,15 +144,7 @@ def main():
         time.sleep(options.idle)
         idle = split(bench.kelvo.pid)
         show("Kelvo idle", idle)
-        for flag, what in (([], "bare WebKitGTK program"), (["--never-accelerate"], "bare, hardware acceleration NEVER")):
-            bare = subprocess.Popen([os.path.join(BUILD, "bench", "bare_webview"), *flag], env=session.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                time.sleep(options.idle)
-                show(what, split(bare.pid))
-            finally:
-                bare.kill()
-                bare.wait()
+        show_alone(bench.kelvo.pid)
         time.sleep(2)
         bench.kelvo_shot()
         bench.kelvo_close()
@@ -108,6 +152,18 @@ def main():
         after = split(bench.kelvo.pid)
         show("Kelvo after the first 4K shot, closed and settled", after)
         show("  change per kind", after, idle)
+        show_alone(bench.kelvo.pid)
+        session.stop_kelvo()
+        for flag, what in (([], "bare WebKitGTK program"), (["--never-accelerate"], "bare, hardware acceleration NEVER")):
+            bare = subprocess.Popen([os.path.join(BUILD, "bench", "bare_webview"), *flag], env=session.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(options.idle)
+                show(what, split(bare.pid))
+                show_alone(bare.pid)
+            finally:
+                bare.kill()
+                bare.wait()
     finally:
         session.stop()
 

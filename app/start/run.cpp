@@ -216,9 +216,11 @@ struct Program {
     windows->set_close_handler([&a](const std::string& label) { on_close_request(a, label); });
     windows->set_page_gone_handler([&a](const std::string& label) { on_editor_page_gone(a, label); });
 
-    // S6, S7: the app windows, hidden, and the editor windows on a thread of their own.
-    if (auto made = windows->create_window(gtk::main_window_spec()); !made) return made;
-    if (auto made = windows->create_window(gtk::about_window_spec()); !made) return made;
+    // S6, S7: the app windows are made when first shown (a start with the session seldom
+    // shows them, and each page costs web-process memory); the editor windows are made now,
+    // on a thread of their own, so the first shot opens at once.
+    windows->defer_window(gtk::main_window_spec());
+    windows->defer_window(gtk::about_window_spec());
     prepare_editor_windows(a);
     // S8: the tray icon and its menu.
     if (auto tray = build_tray(a); !tray) return tray;

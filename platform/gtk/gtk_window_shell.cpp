@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include <gdk/gdkx.h>
 
@@ -81,14 +82,15 @@ GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
   std::string cache = data_folder(g_get_user_cache_dir());
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  context_.reset(new_web_context_with_memory_limits(manager.get()));
+  give_back_ = std::make_unique<MemoryGiveBack>(context_.get());
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (auto folder = web_extensions_folder())
     webkit_web_context_set_web_extensions_directory(context_.get(), folder->c_str());
   register_page_scheme(
       context_.get(),
       [this](CommandCall call, Responder respond) {
-        watchdog_.page_called(call.window);
+        page_called(call.window);
         if (calls_)
           calls_(std::move(call), std::move(respond));
         else
@@ -108,8 +110,15 @@ Result<GtkWindowShell::View*> GtkWindowShell::find(const std::string& label) {
   return it->second.get();
 }
 
-Result<void> GtkWindowShell::on_window(const std::string& label, std::function<Result<void>(View&)> action) {
+Result<void> GtkWindowShell::on_window(const std::string& label, std::function<Result<void>(View&)> action,
+                                       bool create) {
   return run_on_main([&]() -> Result<void> {
+    if (auto spec = deferred_.find(label); spec != deferred_.end()) {
+      if (!create) return {};
+      WindowSpec wanted = spec->second;
+      deferred_.erase(spec);
+      if (auto made = create_on_main(wanted); !made) return made;
+    }
     auto view = find(label);
     if (!view) return fail(view.error());
     return action(**view);
@@ -128,6 +137,12 @@ std::optional<std::string> GtkWindowShell::label_of(WebKitWebView* web) {
 
 Result<void> GtkWindowShell::create_window(const WindowSpec& spec) {
   return run_on_main([&] { return create_on_main(spec); });
+}
+
+void GtkWindowShell::defer_window(const WindowSpec& spec) {
+  run_on_main([&] {
+    if (!views_.contains(spec.label)) deferred_[spec.label] = spec;
+  });
 }
 
 Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
@@ -183,7 +198,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   }
 
   auto to_dispatcher = [this](CommandCall call, Responder respond) {
-    watchdog_.page_called(call.window);
+    page_called(call.window);
     if (calls_) calls_(std::move(call), std::move(respond));
     else
       respond(CommandError{_("Kelvo is still starting.")});
@@ -215,6 +230,11 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // An app page may be created just before an event for it ("view"): it is held until the
+  // page's scripts call (page_called), by then listening. Editors have their own road (their
+  // page asks for the shot).
+  if (spec.editor) view->loaded = true;
+  g_signal_connect(web, "load-changed", G_CALLBACK(on_page_load), this);
   g_signal_connect(web, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
                      g_warning("Cannot load %s: %s", uri, error ? error->message : "");
@@ -231,6 +251,22 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   webkit_web_view_load_uri(view->web, uri.c_str());
   views_[spec.label] = std::move(view);
   return {};
+}
+
+void GtkWindowShell::on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  self->give_back_->soon();  // what loading took (scripts and their compilation) is garbage now
+}
+
+void GtkWindowShell::page_called(const std::string& label) {
+  watchdog_.page_called(label);
+  auto it = views_.find(label);
+  if (it == views_.end() || it->second->loaded) return;
+  View& view = *it->second;
+  view.loaded = true;
+  for (auto& script : std::exchange(view.held_scripts, {}))
+    webkit_web_view_evaluate_javascript(view.web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean GtkWindowShell::on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
@@ -294,16 +330,17 @@ std::vector<std::string> GtkWindowShell::labels() {
   return run_on_main([this] {
     std::vector<std::string> out;
     for (auto& [label, view] : views_) out.push_back(label);
-    return out;
+    return out;  // deferred windows are not made yet
   });
 }
 
 bool GtkWindowShell::exists(const std::string& label) {
-  return run_on_main([&] { return views_.contains(label); });
+  return run_on_main([&] { return views_.contains(label) || deferred_.contains(label); });
 }
 
 Result<bool> GtkWindowShell::is_visible(const std::string& label) {
   return run_on_main([&]() -> Result<bool> {
+    if (deferred_.contains(label)) return false;
     auto view = find(label);
     if (!view) return fail(view.error());
     return bool(gtk_widget_get_visible(GTK_WIDGET((*view)->window)));
@@ -312,6 +349,7 @@ Result<bool> GtkWindowShell::is_visible(const std::string& label) {
 
 Result<bool> GtkWindowShell::is_minimized(const std::string& label) {
   return run_on_main([&]() -> Result<bool> {
+    if (deferred_.contains(label)) return false;
     auto view = find(label);
     if (!view) return fail(view.error());
     GdkWindow* w = gtk_widget_get_window(GTK_WIDGET((*view)->window));
@@ -332,15 +370,16 @@ Result<void> GtkWindowShell::hide(const std::string& label) {
     if (v.spec.editor && placement_) placement_->hiding(v.window);
     gtk_widget_hide(GTK_WIDGET(v.window));
     if (v.frozen) v.frozen->drop();
+    if (v.spec.editor) give_back_->soon();  // the shot ended
     return {};
-  });
+  }, false);
 }
 
 Result<void> GtkWindowShell::unminimize(const std::string& label) {
   return on_window(label, [](View& v) -> Result<void> {
     gtk_window_deiconify(v.window);
     return {};
-  });
+  }, false);
 }
 
 Result<void> GtkWindowShell::focus(const std::string& label) {
@@ -421,8 +460,11 @@ void GtkWindowShell::page_painted(const std::string& label) {
 void GtkWindowShell::emit_on_main(const std::string& event, const nlohmann::json& payload) {
   std::string script = "window.__kelvoDispatch && window.__kelvoDispatch(" + js_string(event) + ", " +
                        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
-  for (auto& [label, view] : views_)
-    webkit_web_view_evaluate_javascript(view->web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  for (auto& [label, view] : views_) {
+    if (!view->loaded) view->held_scripts.push_back(script);
+    else
+      webkit_web_view_evaluate_javascript(view->web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
 }
 
 Result<void> GtkWindowShell::emit(const std::string& event, const nlohmann::json& payload) {

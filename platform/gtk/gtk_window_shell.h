@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,6 +17,7 @@
 #include "platform/gtk/frozen_picture.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_watchdog.h"
+#include "platform/gtk/web_memory.h"
 #include "platform/gtk/window_specs.h"
 #include "platform/services.h"
 #include "platform/window_shell.h"
@@ -45,6 +47,10 @@ class GtkWindowShell : public WindowShell {
 
   // Creates a hidden window from its description and loads its page.
   Result<void> create_window(const WindowSpec& spec);
+  // Makes a window known without creating it: its window, view and page are made the first
+  // time something shows, focuses, centres or places it. Until then it exists but is hidden,
+  // and hiding it does nothing. For windows users seldom open, which cost web-process memory.
+  void defer_window(const WindowSpec& spec);
 
   int exit_status() const { return exit_status_; }
 
@@ -71,17 +77,25 @@ class GtkWindowShell : public WindowShell {
     GtkWindow* window = nullptr;
     WebKitWebView* web = nullptr;
     std::unique_ptr<FrozenPicture> frozen;  // editors only
+    // App pages: events sent before their page first called, in order (their scripts listen
+    // by then).
+    bool loaded = false;
+    std::vector<std::string> held_scripts;
   };
 
   Result<View*> find(const std::string& label);
-  Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action);
+  // A deferred window is created first when `create` says so; otherwise the action is skipped.
+  Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action, bool create = true);
   Result<void> create_on_main(const WindowSpec& spec);
   std::optional<std::string> label_of(WebKitWebView* web);
+  // A call came from the window's page (main thread): its scripts run, held events go to it.
+  void page_called(const std::string& label);
   uint64_t body_limit(const std::string& command);
   void emit_on_main(const std::string& event, const nlohmann::json& payload);
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self);
   static void on_web_process_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
+  static void on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer self);
   static gboolean on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
@@ -91,7 +105,9 @@ class GtkWindowShell : public WindowShell {
   GObjectPtr<GdkPixbuf> icon_;  // none when it cannot be decoded
   WebKitWebView* first_view_ = nullptr;
   std::map<std::string, std::unique_ptr<View>> views_;  // main thread only
+  std::map<std::string, WindowSpec> deferred_;          // main thread only
   PageWatchdog watchdog_;
+  std::unique_ptr<MemoryGiveBack> give_back_;  // declared after the context: destroyed before it
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;
   CallSink calls_;

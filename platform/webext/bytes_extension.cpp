@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
 
 #include <JavaScriptCore/JSBase.h>
 #include <gio/gunixfdlist.h>
@@ -36,8 +37,10 @@ constexpr const char* kRequest = "kelvo-bytes";
 constexpr const char* kSend = "kelvo-send";
 constexpr const char* kInvoke = "kelvo-invoke";
 constexpr const char* kEmit = "kelvo-emit";
+constexpr const char* kGiveBack = "kelvo-give-back";
 
 WebKitWebExtension* g_extension = nullptr;
+std::set<guint64> g_page_ids;  // every page made in this process; a closed one is skipped
 
 struct Pending {
   JSCValue* resolve;
@@ -305,6 +308,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// The program asks for this a few seconds after a shot ended: the pictures and canvases the shot
+// left are the collector's, and what malloc then holds free it keeps unless trimmed.
+gboolean on_program_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kGiveBack) != 0) return FALSE;
+  for (guint64 id : g_page_ids) collect_garbage(GUINT_TO_POINTER(guint(id)));
+  malloc_trim(0);
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
@@ -316,4 +328,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+                     g_page_ids.insert(webkit_web_page_get_id(page));
+                   }),
+                   nullptr);
+  g_signal_connect(extension, "user-message-received", G_CALLBACK(on_program_message), nullptr);
 }

@@ -87,6 +87,7 @@ class Session:
         self.root = tempfile.mkdtemp(prefix="kelvo-e2e-")
         self.processes = []  # (name, Popen) we started, stopped in reverse order
         self.kelvo = []  # Popen of every kelvo started
+        self.started_hidden = False  # whether the last start had "--hidden"
         self.display = None
         self.env = {}
 
@@ -333,6 +334,7 @@ class Session:
 
     def start_kelvo(self, *args, env=None):
         """Starts the program in the background; its output goes to kelvo.log."""
+        self.started_hidden = "--hidden" in args
         with open(self.path("kelvo.log"), "ab") as log:
             process = subprocess.Popen([KELVO_BIN, *args], env={**self.env, **(env or {})}, stdout=log, stderr=log,
                                        stdin=subprocess.DEVNULL, start_new_session=True, cwd=self.path("home"))
@@ -377,9 +379,17 @@ class Session:
         return [line[len(prefix):] for line in self.trace() if line.startswith(prefix)]
 
     def wait_ready(self, timeout=30):
-        """Start-up is over once both app pages have loaded and asked for the state report."""
-        self.wait_for_call("get_state", "main", timeout)
-        self.wait_for_call("get_state", "about", timeout)
+        """Start-up is over once the pages made at start have loaded: the first editor's (it asks
+        for its shot) and, unless the program started hidden, the app window's (it asks for the
+        state report). The About page, and the app page of a hidden start, are made only when
+        their window is first shown: wait_for_page then."""
+        self.wait_for_call("shot_info", "overlay-0", timeout)
+        if not self.started_hidden:
+            self.wait_for_page("main", timeout)
+
+    def wait_for_page(self, label, timeout=30):
+        """Waits until the app or About page of window `label` has loaded and asked for the state."""
+        self.wait_for_call("get_state", label, timeout)
 
     def settings_path(self):
         return self.path("config", "com.maelwick.kelvo", "settings.json")

@@ -3,7 +3,8 @@
 // page input at the program's roads and reports on the console (KELVO_DEVTOOLS), one line
 // "kelvo-probe: {json}" per result:
 //   PROBE.mode "table": in the main window's top frame, each time the page hears "view",
-//     sends every row of PROBE.rows and reports {round, row, outcome, text}, then {round, done}.
+//     reports {round, started}, sends every row of PROBE.rows and reports {round, row, outcome,
+//     text}, then {round, done}.
 //   PROBE.mode "frames": the main window's top frame adds sandboxed frames; in each, the
 //     probe tries every road and reports {frame, road, outcome}; the top frame then calls
 //     PROBE.command itself and reports {top: ...}.
@@ -163,6 +164,7 @@
   hearEvents((event) => {
     if (event !== 'view' || running) return;
     running = true;
-    runTable(++round).finally(() => { running = false; });
+    report({ round: ++round, started: true });
+    runTable(round).finally(() => { running = false; });
   }).then(() => report({ ready: true }));
 })();

@@ -11,6 +11,7 @@ class AboutLinks(KelvoTestCase):
         self.start_ready()
         self.s.press_control(self.s.wait_for_window("Kelvo"), ABOUT)
         about = self.s.wait_for_window("About Kelvo")
+        self.s.wait_for_page("about")  # made when first shown: its keys count once it has loaded
         self.s.press_control(about, TERMS)
         wait_until(lambda: self.s.opened(), what="the terms page opened")
         self.s.press_control(about, SITE_LINK)

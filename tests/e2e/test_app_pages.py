@@ -103,7 +103,7 @@ class StartPage(KelvoTestCase):
     def test_the_state_report_names_the_sessions_desktop(self):
         # The Hotkeys tab's Print Screen line follows it (the page tests check each text).
         for variable, desktop in [("ubuntu:GNOME", "gnome"), ("KDE", "kde"), (None, "other")]:
-            self.s.start_kelvo("--hidden", env={"XDG_CURRENT_DESKTOP": variable} if variable else None)
+            self.s.start_kelvo(env={"XDG_CURRENT_DESKTOP": variable} if variable else None)
             self.s.wait_ready()
             self.assertIn(f'"desktop":"{desktop}"', self.s.answers("get_state")[0], variable)
             self.s.stop_kelvo()
@@ -149,6 +149,7 @@ class AboutWindow(KelvoTestCase):
         press_on_start_page(self.s, window, "Tab", "Tab", "Tab", "Return")
         about = self.s.wait_for_window("About Kelvo")
         self.s.wait_for_call("show_about", "main")
+        self.s.wait_for_page("about")
         self.assertIn('"version":"0.1.0"', self.s.answers("get_state")[0])
         wait_until(lambda: 60 <= self.version_width(about) <= 130, what="a version line of about 90 pixels")
 

@@ -10,6 +10,7 @@ console (KELVO_DEVTOOLS)."""
 import json
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import KelvoTestCase, main, wait_until  # noqa: E402
@@ -129,7 +130,11 @@ class HostilePages(KelvoTestCase):
             f.write("const PROBE = " + json.dumps({"mode": mode, **probe}) + ";\n")
             with open(os.path.join(HERE, "page_probe.js"), encoding="utf-8") as source:
                 f.write(source.read())
-        return self.s.start_kelvo("--hidden", env={"KELVO_TEST_PAGE_SCRIPT": script, "KELVO_DEVTOOLS": "1"})
+        kelvo = self.s.start_kelvo("--hidden", env={"KELVO_TEST_PAGE_SCRIPT": script, "KELVO_DEVTOOLS": "1"})
+        self.s.wait_ready()
+        # The main window's page is made when the window is first shown, as a second start does.
+        self.assertEqual(self.s.run_kelvo(), 0)
+        return kelvo
 
     def probes(self):
         found = []
@@ -150,9 +155,21 @@ class HostilePages(KelvoTestCase):
                     return int(line.split()[1])
         raise AssertionError("no Pss")
 
-    def run_round(self, n):
+    def last_round(self):
+        """The number of the last round, once none is running. The view the first showing of the
+        main window asked for reaches the page once it has loaded, and may start a round."""
+        def settled():
+            started = {p["round"] for p in self.probes() if p.get("started")}
+            done = {p["round"] for p in self.probes() if p.get("done")}
+            return (max(started, default=0),) if started <= done else None
+
+        time.sleep(1)
+        return wait_until(settled, timeout=240, what="the round in progress to end")[0]
+
+    def run_round(self):
         # A second start shows the main window, which tells its page to show the start view:
         # that is the probe's cue for one round.
+        n = self.last_round() + 1
         self.assertEqual(self.s.run_kelvo(), 0)
         wait_until(lambda: any(p.get("round") == n and p.get("done") for p in self.probes()), timeout=240,
                    what=f"round {n} of the table")
@@ -162,7 +179,9 @@ class HostilePages(KelvoTestCase):
         kelvo = self.start_probed("table", rows=rows())
         wait_until(lambda: {"ready": True} in self.probes(), timeout=60, what="the probe in the main page")
 
-        results = {r["row"]: r for r in self.run_round(1)}
+        self.last_round()
+        dropped_before = len(self.dropped_events())
+        results = {r["row"]: r for r in self.run_round()}
         for name, road, _send, expect in COMMANDS:
             with self.subTest(row=f"{road}: {name}"):
                 got = results.get(f"{road}: {name}")
@@ -172,16 +191,16 @@ class HostilePages(KelvoTestCase):
                     self.assertEqual(got["text"], expect, got)
         for name, road, _send in EVENTS:
             self.assertEqual(results[f"{road}: {name}"]["outcome"], "sent")
-        wait_until(lambda: len(self.dropped_events()) >= len(EVENTS), what="every bad event dropped")
-        self.assertEqual(len(self.dropped_events()), len(EVENTS), self.dropped_events())
+        wait_until(lambda: len(self.dropped_events()) - dropped_before >= len(EVENTS), what="every bad event dropped")
+        self.assertEqual(len(self.dropped_events()) - dropped_before, len(EVENTS), self.dropped_events())
         self.assertAlive(kelvo)
 
         # Memory settles: after a round to warm up, more rounds leave the program's own memory
         # where it was (no page text, body or answer is kept).
-        self.run_round(2)
+        self.run_round()
         before = self.memory_kib(kelvo.pid)
-        for n in (3, 4, 5):
-            self.run_round(n)
+        for _ in range(3):
+            self.run_round()
         after = self.memory_kib(kelvo.pid)
         sys.stderr.write(f"program Pss after round 2: {before} KiB, after round 5: {after} KiB\n")
         self.assertLess(after - before, 24 * 1024, f"Pss grew from {before} to {after} KiB")

@@ -62,12 +62,11 @@ class InTheUsersLanguage(KelvoTestCase):
         self.assertEqual((app["lang"], app["dir"]), ("de", "ltr"))
         self.assertEqual(app["buttons"][:4], ["Bildschirmfoto aufnehmen", "Einstellungen", "Info", "Hilfe"])
         self.assertEqual(app["keys"], "oder drücken Sie Alt+Shift+X")
+        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
+        self.s.wait_for_window("Über Kelvo")
         about = self.page("/about.html")
         self.assertEqual(about["title"], "Über Kelvo")
         self.assertIn("Nutzungsbedingungen", about["buttons"])
-
-        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
-        self.s.wait_for_window("Über Kelvo")
         self.assertEqual(self.tray_menu(), [
             "Bildschirmfoto aufnehmen", "Bildschirmfoto in 3 Sekunden", "Letzten Bereich erneut kopieren",
             "Kelvo öffnen", "Einstellungen", "Info", "Hilfe", "", "Beenden"])
@@ -88,6 +87,7 @@ class InTheUsersLanguage(KelvoTestCase):
         app = self.page("/index.html")
         self.assertEqual((app["lang"], app["dir"]), ("ar", "rtl"))
         self.assertEqual(app["buttons"][0], "التقاط لقطة شاشة")
+        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
         self.assertEqual(self.page("/about.html")["title"], "حول Kelvo")
         self.assertEqual(self.tray_menu()[-1], "إنهاء")
         self.assertRegex(self.saved_notification(), r"^حُفظت: /.*\.png$")

@@ -75,14 +75,14 @@ class PagesThatDoNotLoad(KelvoTestCase):
             stopped = wait_until(lambda: web_processes(kelvo), timeout=30, interval=0.005,
                                  what="the web process")[0]
             os.kill(stopped, signal.SIGSTOP)
-            if not any(line.startswith("kelvo: get_state from ") for line in self.s.trace()):
+            if not any(line.startswith("kelvo: shot_info from ") for line in self.s.trace()):
                 break
             self.s.stop_kelvo()  # a page loaded first: try again
         else:
             self.skipTest("the pages loaded before their web process could be stopped")
         self.addCleanup(lambda: os.path.exists(f"/proc/{stopped}") and os.kill(stopped, signal.SIGKILL))
 
-        wait_until(lambda: "kelvo: the page of window main has not loaded after" in self.s.log("kelvo"), timeout=60,
+        wait_until(lambda: "kelvo: the page of window overlay-0 has not loaded after" in self.s.log("kelvo"), timeout=60,
                    what="the watchdog's line")
         self.s.wait_ready(timeout=90)
         self.s.wait_for_call("shot_info", "overlay-0", timeout=30)

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """The tray icon: a StatusNotifierItem where a host watches for one, an XEmbed icon elsewhere."""
+import json
 import os
 import re
 import time
@@ -18,17 +19,26 @@ def shot_taken(session):
     return any(answer != "null" for answer in session.answers("shot_info"))
 
 
-class StatusNotifierTray(KelvoTestCase):
+class TrayMenuClient(KelvoTestCase):
+    """Starts the program hidden, as with the session, beside a StatusNotifier host, and
+    chooses entries of its tray menu."""
+    kelvo_env = None
+
     def setUp(self):
         super().setUp()
         self.items_log = self.s.path("sni-items.txt")
         self.s.start_fake(os.path.join(HERE, "fake_sni_watcher.py"), self.items_log)
-        self.process = self.start_ready("--hidden")
+        self.before_start()
+        self.process = self.s.start_kelvo("--hidden", env=self.kelvo_env)
+        self.s.wait_ready()
         self.item = wait_until(self.registered_item, what="the tray item to register")
         self.bus = Gio.DBusConnection.new_for_address_sync(
             self.s.env["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         self.addCleanup(self.bus.close_sync, None)
+
+    def before_start(self):
+        pass
 
     def registered_item(self):
         try:
@@ -59,6 +69,8 @@ class StatusNotifierTray(KelvoTestCase):
         self.call("/MenuBar", "com.canonical.dbusmenu", "Event",
                   GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
 
+
+class StatusNotifierTray(TrayMenuClient):
     def test_item_shows_tooltip_and_its_entries(self):
         tooltip = self.call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "ToolTip")), "(v)")[0]
@@ -113,6 +125,32 @@ class StatusNotifierTray(KelvoTestCase):
     def registrations(self):
         with open(self.items_log) as f:
             return f.read().split()
+
+
+class AppWindowOpenedLate(TrayMenuClient):
+    kelvo_env = {"KELVO_TEST_PAGE_SCRIPT": os.path.join(HERE, "late_view.js"), "KELVO_DEVTOOLS": "1"}
+
+    def before_start(self):
+        # A shortcut the page can only know from the state report it reads itself.
+        self.s.write_settings(json.dumps({"shotKey": "Ctrl+Alt+Shift+F12"}))
+
+    def views(self):
+        return [json.loads(line.split("kelvo-view: ", 1)[1]) for line in self.s.log("kelvo").splitlines()
+                if "kelvo-view: " in line]
+
+    def test_options_opens_the_app_window_made_late_in_its_options_view_with_the_current_state(self):
+        # A hidden start makes neither app page: nothing has come from them.
+        time.sleep(1)
+        self.assertFalse([line for line in self.s.trace() if line.endswith((" from main", " from about"))])
+
+        self.choose("Options")
+        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_page("main")
+        # The view asked for before the page had loaded is shown once it has, over the start view.
+        wait_until(lambda: self.views() and self.views()[-1] == {"view": "options", "shotKey": "Ctrl+Alt+Shift+F12"},
+                   what="the Options view with the settings file's shortcut")
+        time.sleep(0.5)
+        self.assertEqual(self.views()[-1], {"view": "options", "shotKey": "Ctrl+Alt+Shift+F12"})
 
 
 class XEmbedTray(KelvoTestCase):

@@ -30,7 +30,9 @@ class CloseHides(KelvoTestCase):
 class AboutWindow(KelvoTestCase):
     def open_about(self, main_window):
         self.s.press_control(main_window, ABOUT)
-        return self.s.wait_for_window("About Kelvo")
+        about = self.s.wait_for_window("About Kelvo")
+        self.s.wait_for_page("about")  # made when first shown: Escape counts once it has loaded
+        return about
 
     def assert_centred(self, about):
         x, y = centre(self.s.geometry(about))
