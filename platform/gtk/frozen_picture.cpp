@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/step_timing.h"
@@ -35,6 +38,9 @@ inline uint32_t dimmed(uint32_t c) {
 // was about 300 ms on a busy machine. In huge pages (where the system gives them on request)
 // it takes a few faults and about 10 ms.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// From about a full-HD monitor up a second thread pays for its start.
+constexpr std::size_t kTwoThreadsFrom = std::size_t(1) << 21;
 
 struct Mapping {
   void* start;
@@ -71,19 +77,52 @@ CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height) {
   return surface;
 }
 
+// Writes the darkened picture as RGB24 rows of `stride` bytes. A large picture is darkened in
+// two halves at once, one on each core: the first pixel on screen waits for all of it.
+void dim_into(const ScreenPicture& picture, uint8_t* out, std::size_t stride) {
+  auto dim_rows = [&](uint32_t from, uint32_t to) {
+    for (uint32_t y = from; y < to; ++y)
+      dim_row(picture.pixels.data() + std::size_t(y) * picture.width * 4,
+              reinterpret_cast<uint32_t*>(out + y * stride), picture.width);
+  };
+  const uint32_t half = picture.height / 2;
+  std::optional<std::thread> lower;
+  if (std::size_t(picture.width) * picture.height >= kTwoThreadsFrom) {
+    try {
+      lower.emplace(dim_rows, half, picture.height);
+    } catch (const std::system_error&) {
+      // no thread to be had: all on this one
+    }
+  }
+  dim_rows(0, lower ? half : picture.height);
+  if (lower) lower->join();
+}
+
+bool complete(const ScreenPicture& picture) {
+  return picture.pixels.size() >= std::size_t(picture.width) * picture.height * 4;
+}
+
 }  // namespace
 
 CairoSurfacePtr dimmed_surface(const ScreenPicture& picture) {
-  if (picture.pixels.size() < std::size_t(picture.width) * picture.height * 4) return nullptr;
+  if (!complete(picture)) return nullptr;
   CairoSurfacePtr surface = rgb24_surface_in_huge_pages(picture.width, picture.height);
   if (!surface) return nullptr;
-  unsigned char* out = cairo_image_surface_get_data(surface.get());
-  const std::size_t stride = std::size_t(cairo_image_surface_get_stride(surface.get()));
-  for (uint32_t y = 0; y < picture.height; ++y)
-    dim_row(picture.pixels.data() + std::size_t(y) * picture.width * 4,
-            reinterpret_cast<uint32_t*>(out + y * stride), picture.width);
+  dim_into(picture, cairo_image_surface_get_data(surface.get()),
+           std::size_t(cairo_image_surface_get_stride(surface.get())));
   cairo_surface_mark_dirty(surface.get());
   return surface;
+}
+
+FrozenCopy frozen_copy(const ScreenPicture& picture) {
+  if (!complete(picture)) return {};
+  auto on_server = ServerPicture::send(int(picture.width), int(picture.height),
+                                       [&](uint8_t* data, std::size_t stride) { dim_into(picture, data, stride); });
+  if (on_server) {
+    step_timing("editor: frozen picture on the X server");
+    return {nullptr, std::move(on_server)};
+  }
+  return {dimmed_surface(picture), nullptr};
 }
 
 FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape)
@@ -91,6 +130,7 @@ FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::functio
       web_(GTK_WIDGET(g_object_ref(web))),
       on_escape_(std::move(on_escape)),
       held_(web) {
+  ServerPicture::use_display(gtk_widget_get_display(GTK_WIDGET(window)));
   // The window paints under the view, and the view lets it show through where the page has
   // painted nothing (the editor page's background is transparent until it has its picture).
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
@@ -112,9 +152,9 @@ FrozenPicture::~FrozenPicture() {
   g_object_unref(window_);
 }
 
-void FrozenPicture::show(CairoSurfacePtr surface) {
+void FrozenPicture::show(FrozenCopy copy) {
   stop_timer();
-  surface_ = std::move(surface);
+  copy_ = std::move(copy);
   held_.hold();
   // The view is left out until the page has the picture: drawing it would wait for a frame
   // from the web process, which is busy loading the picture, and hold this copy off the screen.
@@ -125,7 +165,7 @@ void FrozenPicture::show(CairoSurfacePtr surface) {
 void FrozenPicture::page_painted() {
   show_view();
   held_.pass_when_allocated();
-  if (!surface_ || drop_timer_) return;
+  if (!copy_ || drop_timer_) return;
   drop_timer_ = g_timeout_add(kKeepAfterPagePaintedMs, +[](gpointer data) {
     auto* self = static_cast<FrozenPicture*>(data);
     self->drop_timer_ = 0;
@@ -141,8 +181,8 @@ void FrozenPicture::show_view() {
 }
 
 void FrozenPicture::free_copy() {
-  if (surface_) gtk_widget_queue_draw(GTK_WIDGET(window_));
-  surface_.reset();
+  if (copy_) gtk_widget_queue_draw(GTK_WIDGET(window_));
+  copy_ = {};
 }
 
 void FrozenPicture::drop() {
@@ -159,12 +199,14 @@ void FrozenPicture::stop_timer() {
 
 gboolean FrozenPicture::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* self = static_cast<FrozenPicture*>(data);
-  if (!self->surface_) return FALSE;
+  cairo_surface_t* picture =
+      self->copy_.on_server ? self->copy_.on_server->surface(gtk_widget_get_display(widget)) : self->copy_.image.get();
+  if (!picture) return FALSE;
   cairo_save(cr);
   // The picture is in physical pixels: one of them on each device pixel.
   double unit = 1.0 / gtk_widget_get_scale_factor(widget);
   cairo_scale(cr, unit, unit);
-  cairo_set_source_surface(cr, self->surface_.get(), 0, 0);
+  cairo_set_source_surface(cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
