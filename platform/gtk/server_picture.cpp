@@ -1,18 +1,13 @@
 #include "platform/gtk/server_picture.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include "platform/huge_pages.h"
@@ -30,7 +25,6 @@ struct Sender {
   xcb_connection_t* c = nullptr;
   xcb_window_t root = 0;
   uint8_t depth = 0;
-  bool has_shm = false;
 
   // Under the mutex: the connection, when the root window stores pixels as cairo's RGB24 does
   // (32-bit words 0x__RRGGBB in this machine's byte order).
@@ -51,8 +45,6 @@ struct Sender {
       c = conn;
       root = it.data->root;
       depth = it.data->root_depth;
-      const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn, &xcb_shm_id);
-      has_shm = shm && shm->present;
     } else {
       xcb_disconnect(conn);
     }
@@ -97,41 +89,6 @@ std::unique_ptr<ServerPicture> free_pixmap(xcb_connection_t* c, xcb_pixmap_t pix
   return nullptr;
 }
 
-// Memory the server reads the pixels from, made for one picture and given back after it: kept
-// between shots it would hold a monitor's worth of memory while the program idles.
-struct SharedSegment {
-  xcb_connection_t* c;
-  xcb_shm_seg_t segment = 0;
-  uint8_t* data = nullptr;
-
-  static std::optional<SharedSegment> make(xcb_connection_t* c, std::size_t size) {
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return std::nullopt;
-    void* data = shmat(id, nullptr, 0);
-    if (data == reinterpret_cast<void*>(-1)) {
-      shmctl(id, IPC_RMID, nullptr);
-      return std::nullopt;
-    }
-    xcb_shm_seg_t segment = xcb_generate_id(c);
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 0));
-    shmctl(id, IPC_RMID, nullptr);  // gone with the last detach, even if the program crashes
-    if (error) {
-      std::free(error);
-      shmdt(data);
-      return std::nullopt;
-    }
-    return std::optional<SharedSegment>(std::in_place, c, segment, static_cast<uint8_t*>(data));
-  }
-  SharedSegment(xcb_connection_t* conn, xcb_shm_seg_t seg, uint8_t* bytes) : c(conn), segment(seg), data(bytes) {}
-  SharedSegment(const SharedSegment&) = delete;
-  SharedSegment& operator=(const SharedSegment&) = delete;
-  ~SharedSegment() {
-    xcb_shm_detach(c, segment);
-    xcb_flush(c);
-    shmdt(data);
-  }
-};
-
 }  // namespace
 
 void ServerPicture::use_display(GdkDisplay* display) {
@@ -158,29 +115,21 @@ std::unique_ptr<ServerPicture> ServerPicture::send(int width, int height, const 
   sent.push_back(xcb_create_pixmap_checked(c, s.depth, pixmap, s.root, uint16_t(width), uint16_t(height)));
   sent.push_back(xcb_create_gc_checked(c, gc, pixmap, 0, nullptr));
 
-  if (auto shared = s.has_shm ? SharedSegment::make(c, size) : std::nullopt) {
-    fill(shared->data, stride);
-    sent.push_back(xcb_shm_put_image_checked(c, pixmap, gc, uint16_t(width), uint16_t(height), 0, 0, uint16_t(width),
-                                             uint16_t(height), 0, 0, s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                                             shared->segment, 0));
-    // Every answer read before the segment goes: the server has copied the pixels by then.
-    if (!all_done(c, sent)) return free_pixmap(c, pixmap, gc);
-  } else {
-    ScratchBuffer rows(size);
-    if (!rows.data()) return free_pixmap(c, pixmap, gc);
-    fill(rows.data(), stride);
-    // In bands that each fit in one request.
-    const std::size_t most = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const int band = int(std::clamp<std::size_t>(most / stride, 1, std::size_t(height)));
-    for (int top = 0; top < height; top += band) {
-      const int count = std::min(band, height - top);
-      sent.push_back(xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(width),
-                                           uint16_t(count), 0, int16_t(top), 0, s.depth,
-                                           uint32_t(stride * std::size_t(count)),
-                                           rows.data() + stride * std::size_t(top)));
-    }
-    if (!all_done(c, sent)) return free_pixmap(c, pixmap, gc);
+  // Sent over the connection, in bands that each fit in one request. Shared memory would spare
+  // the server one copy, but a fresh segment for each shot costs a fault on every page on both
+  // sides, and a segment kept between shots holds a monitor's worth of memory while idle.
+  ScratchBuffer rows(size);
+  if (!rows.data()) return free_pixmap(c, pixmap, gc);
+  fill(rows.data(), stride);
+  const std::size_t most = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+  const int band = int(std::clamp<std::size_t>(most / stride, 1, std::size_t(height)));
+  for (int top = 0; top < height; top += band) {
+    const int count = std::min(band, height - top);
+    sent.push_back(xcb_put_image_checked(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(width), uint16_t(count),
+                                         0, int16_t(top), 0, s.depth, uint32_t(stride * std::size_t(count)),
+                                         rows.data() + stride * std::size_t(top)));
   }
+  if (!all_done(c, sent)) return free_pixmap(c, pixmap, gc);
   // Another connection (the window's) paints from the pixmap: the answers above say the server
   // has stored every pixel before it can.
   xcb_free_gc(c, gc);

@@ -24,10 +24,9 @@ class ServerPicture {
   using FillRows = std::function<void(uint8_t* data, std::size_t stride)>;
 
   // Any thread: a width x height pixmap in the root window's format, its pixels written by
-  // `fill` straight into memory shared with the server where it offers that (MIT-SHM), else
-  // sent over the connection. Null, and `fill` perhaps not called, when there is no X11
-  // display, the root window's pixels are not laid out as RGB24's or the server refuses: the
-  // caller then paints an image itself.
+  // `fill`. Null, and `fill` perhaps not called, when there is no X11 display, the root
+  // window's pixels are not laid out as RGB24's or the server refuses: the caller then paints
+  // an image itself.
   static std::unique_ptr<ServerPicture> send(int width, int height, const FillRows& fill);
 
   // Frees the pixmap: on the main thread once surface() was asked for, else on any thread.
