@@ -114,23 +114,11 @@ CairoSurfacePtr dimmed_surface(const ScreenPicture& picture) {
   return surface;
 }
 
-FrozenCopy frozen_copy(const ScreenPicture& picture) {
-  if (!complete(picture)) return {};
-  auto on_server = ServerPicture::send(int(picture.width), int(picture.height),
-                                       [&](uint8_t* data, std::size_t stride) { dim_into(picture, data, stride); });
-  if (on_server) {
-    step_timing("editor: frozen picture on the X server");
-    return {nullptr, std::move(on_server)};
-  }
-  return {dimmed_surface(picture), nullptr};
-}
-
 FrozenPicture::FrozenPicture(GtkWindow* window, WebKitWebView* web, std::function<void()> on_escape)
     : window_(GTK_WINDOW(g_object_ref(window))),
       web_(GTK_WIDGET(g_object_ref(web))),
       on_escape_(std::move(on_escape)),
       held_(web) {
-  ServerPicture::use_display(gtk_widget_get_display(GTK_WIDGET(window)));
   // The window paints under the view, and the view lets it show through where the page has
   // painted nothing (the editor page's background is transparent until it has its picture).
   gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
@@ -152,9 +140,9 @@ FrozenPicture::~FrozenPicture() {
   g_object_unref(window_);
 }
 
-void FrozenPicture::show(FrozenCopy copy) {
+void FrozenPicture::show(CairoSurfacePtr surface) {
   stop_timer();
-  copy_ = std::move(copy);
+  surface_ = std::move(surface);
   held_.hold();
   // The view is left out until the page has the picture: drawing it would wait for a frame
   // from the web process, which is busy loading the picture, and hold this copy off the screen.
@@ -165,7 +153,7 @@ void FrozenPicture::show(FrozenCopy copy) {
 void FrozenPicture::page_painted() {
   show_view();
   held_.pass_when_allocated();
-  if (!copy_ || drop_timer_) return;
+  if (!surface_ || drop_timer_) return;
   drop_timer_ = g_timeout_add(kKeepAfterPagePaintedMs, +[](gpointer data) {
     auto* self = static_cast<FrozenPicture*>(data);
     self->drop_timer_ = 0;
@@ -181,8 +169,8 @@ void FrozenPicture::show_view() {
 }
 
 void FrozenPicture::free_copy() {
-  if (copy_) gtk_widget_queue_draw(GTK_WIDGET(window_));
-  copy_ = {};
+  if (surface_) gtk_widget_queue_draw(GTK_WIDGET(window_));
+  surface_.reset();
 }
 
 void FrozenPicture::drop() {
@@ -199,14 +187,12 @@ void FrozenPicture::stop_timer() {
 
 gboolean FrozenPicture::on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* self = static_cast<FrozenPicture*>(data);
-  cairo_surface_t* picture =
-      self->copy_.on_server ? self->copy_.on_server->surface(gtk_widget_get_display(widget)) : self->copy_.image.get();
-  if (!picture) return FALSE;
+  if (!self->surface_) return FALSE;
   cairo_save(cr);
   // The picture is in physical pixels: one of them on each device pixel.
   double unit = 1.0 / gtk_widget_get_scale_factor(widget);
   cairo_scale(cr, unit, unit);
-  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_set_source_surface(cr, self->surface_.get(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);

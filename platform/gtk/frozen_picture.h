@@ -11,7 +11,6 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/held_input.h"
-#include "platform/gtk/server_picture.h"
 #include "platform/image.h"
 
 namespace kelvo::gtk {
@@ -28,18 +27,6 @@ using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
 // a surface that large.
 CairoSurfacePtr dimmed_surface(const ScreenPicture& picture);
 
-// The darkened picture ready to paint: kept on the X server where it can be (its memory here
-// is given back at once), else the image itself.
-struct FrozenCopy {
-  CairoSurfacePtr image;
-  std::unique_ptr<ServerPicture> on_server;
-  explicit operator bool() const { return image || on_server; }
-};
-
-// Darkens the picture and sends it to the X server: call it off the main thread. Empty when
-// the picture cannot be painted.
-FrozenCopy frozen_copy(const ScreenPicture& picture);
-
 // All calls on the main thread.
 class FrozenPicture {
  public:
@@ -51,7 +38,7 @@ class FrozenPicture {
   FrozenPicture(const FrozenPicture&) = delete;
   FrozenPicture& operator=(const FrozenPicture&) = delete;
 
-  void show(FrozenCopy copy);
+  void show(CairoSurfacePtr surface);
   // The page painted its copy: the view is shown again, what was held is passed to it, and this
   // copy goes a moment later, once the view's first frame has surely reached the window.
   void page_painted();
@@ -68,7 +55,7 @@ class FrozenPicture {
   GtkWindow* window_;
   GtkWidget* web_;
   std::function<void()> on_escape_;
-  FrozenCopy copy_;
+  CairoSurfacePtr surface_;
   guint drop_timer_ = 0;
   HeldInput held_;
 };

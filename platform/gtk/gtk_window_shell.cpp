@@ -402,11 +402,11 @@ Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
 }
 
 Result<void> GtkWindowShell::show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) {
-  auto copy = frozen_copy(*picture);  // on the calling thread: the main thread stays free
-  if (!copy) return fail("The picture is too large to paint.");
+  auto surface = dimmed_surface(*picture);  // on the calling thread: the main thread stays free
+  if (!surface) return fail("The picture is too large to paint.");
   return on_window(label, [&](View& v) -> Result<void> {
     if (!v.frozen) return fail("Window " + label + " is no editor.");
-    v.frozen->show(std::move(copy));
+    v.frozen->show(std::move(surface));
     return {};
   });
 }
