@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/step_timing.h"
@@ -35,6 +38,9 @@ inline uint32_t dimmed(uint32_t c) {
 // was about 300 ms on a busy machine. In huge pages (where the system gives them on request)
 // it takes a few faults and about 10 ms.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// From about a full-HD monitor up a second thread pays for its start.
+constexpr std::size_t kTwoThreadsFrom = std::size_t(1) << 21;
 
 struct Mapping {
   void* start;
@@ -71,17 +77,39 @@ CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height) {
   return surface;
 }
 
+// Writes the darkened picture as RGB24 rows of `stride` bytes. A large picture is darkened in
+// two halves at once, one on each core: the first pixel on screen waits for all of it.
+void dim_into(const ScreenPicture& picture, uint8_t* out, std::size_t stride) {
+  auto dim_rows = [&](uint32_t from, uint32_t to) {
+    for (uint32_t y = from; y < to; ++y)
+      dim_row(picture.pixels.data() + std::size_t(y) * picture.width * 4,
+              reinterpret_cast<uint32_t*>(out + y * stride), picture.width);
+  };
+  const uint32_t half = picture.height / 2;
+  std::optional<std::thread> lower;
+  if (std::size_t(picture.width) * picture.height >= kTwoThreadsFrom) {
+    try {
+      lower.emplace(dim_rows, half, picture.height);
+    } catch (const std::system_error&) {
+      // no thread to be had: all on this one
+    }
+  }
+  dim_rows(0, lower ? half : picture.height);
+  if (lower) lower->join();
+}
+
+bool complete(const ScreenPicture& picture) {
+  return picture.pixels.size() >= std::size_t(picture.width) * picture.height * 4;
+}
+
 }  // namespace
 
 CairoSurfacePtr dimmed_surface(const ScreenPicture& picture) {
-  if (picture.pixels.size() < std::size_t(picture.width) * picture.height * 4) return nullptr;
+  if (!complete(picture)) return nullptr;
   CairoSurfacePtr surface = rgb24_surface_in_huge_pages(picture.width, picture.height);
   if (!surface) return nullptr;
-  unsigned char* out = cairo_image_surface_get_data(surface.get());
-  const std::size_t stride = std::size_t(cairo_image_surface_get_stride(surface.get()));
-  for (uint32_t y = 0; y < picture.height; ++y)
-    dim_row(picture.pixels.data() + std::size_t(y) * picture.width * 4,
-            reinterpret_cast<uint32_t*>(out + y * stride), picture.width);
+  dim_into(picture, cairo_image_surface_get_data(surface.get()),
+           std::size_t(cairo_image_surface_get_stride(surface.get())));
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }

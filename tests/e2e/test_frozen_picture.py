@@ -11,7 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gi  # noqa: E402
 
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk  # noqa: E402
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import Gdk, GdkPixbuf  # noqa: E402
 
 from harness import KelvoTestCase, main, wait_until  # noqa: E402
 from png_pixels import read_png  # noqa: E402
@@ -20,6 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DESKTOP = (200, 100, 50)
 DIMMED = (100, 50, 25)  # each colour times 127/255, as the page's half-black darkening gives
 PROBE = (40, 700)  # away from the pointer (the capture paints the cursor) and from the bars
+# Each colour times 127/255, rounded.
+DIM_TABLE = bytes((c * 254 + 255) // 510 for c in range(256))
 
 
 class FrozenPicture(KelvoTestCase):
@@ -84,6 +87,46 @@ class FrozenPicture(KelvoTestCase):
         time.sleep(1.5)  # the window's copy has gone from under the page by now
         self.assertTrue(all(abs(a - b) <= 1 for a, b in zip(self.pixel(), DIMMED)), self.pixel())
         self.assertAlive(process)
+
+
+class FrozenOnTwoMonitors(KelvoTestCase):
+    """The window's copy is the picture of its own monitor, pixel for pixel, on every monitor
+    and at every scale: each window paints from where its picture was put."""
+    session_options = {"monitors": [(1280, 800), (1024, 768)]}
+
+    def rgba_rows(self, top, height):
+        """The screen's rows top..top+height as RGBA bytes, rows of the whole desktop width."""
+        path = self.s.path("screen.png")
+        self.s.run(["import", "-window", "root", "-crop", f"{self.s.width}x{height}+0+{top}", "PNG32:" + path])
+        pixbuf = GdkPixbuf.Pixbuf.new_from_file(path)
+        stride, width = pixbuf.get_rowstride(), pixbuf.get_width() * 4
+        data = pixbuf.get_pixels()
+        return b"".join(data[y * stride:y * stride + width] for y in range(pixbuf.get_height()))
+
+    def test_each_window_shows_its_monitors_picture_darkened(self):
+        # Noise, so that a picture from the wrong place or scale cannot pass for the right one.
+        noise = self.s.path("noise.ppm")
+        with open(noise, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.s.width, self.s.height) + os.urandom(self.s.width * self.s.height * 3))
+        self.s.run(["display", "-window", "root", noise], check=False)  # says nothing, exits 1
+        self.s.run(["xdotool", "mousemove", "20", "20"])  # the cursor is in the picture: keep it out of the rows
+        top, height = 300, 400
+        desktop = self.rgba_rows(top, height)
+        darkened = bytearray(desktop.translate(DIM_TABLE))
+        darkened[3::4] = b"\xff" * (len(darkened) // 4)
+        for scale in ("1", "2"):
+            with self.subTest(scale=scale):
+                self.s.start_kelvo("--hidden", env={"GDK_SCALE": scale,
+                                                    "KELVO_TEST_PAGE_SCRIPT": os.path.join(HERE, "late_pictures.js")})
+                self.s.wait_for_call("shot_info", "overlay-1")
+                ready = len(self.s.answers("overlay_ready"))
+                self.s.key("alt+shift+x")
+                wait_until(lambda: len(self.s.windows("Kelvo")) == 2, what="two editor windows")
+                wait_until(lambda: self.rgba_rows(top, height) == darkened, what="both monitors' darkened pictures")
+                self.assertEqual(len(self.s.answers("overlay_ready")), ready, "the page was ready before the copy")
+                self.s.key("Escape")
+                self.s.wait_no_window("Kelvo")
+                self.s.stop_kelvo()
 
 
 if __name__ == "__main__":
