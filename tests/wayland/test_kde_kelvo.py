@@ -1,6 +1,6 @@
 """The real program in a headless KDE Plasma session (KWin with two virtual outputs), with
 Kelvo's installed desktop entry granting it KWin's screenshot service: `kelvo full` saves the
-active output exactly through that service; `kelvo shot` opens layer-shell editors over both
+active output exactly through that service; `kelvo shot` opens editors that darken both
 outputs, a drag and Ctrl+C copy the frozen pixels and Escape closes; the shortcut portal binds
 Kelvo's shortcut, and invoking it opens the editor. Each output shows a picture in which every
 pixel says where it is, so a cut in the wrong place or from the wrong output cannot match.
@@ -9,6 +9,7 @@ Needs the KDE packages (scripts/deps --kde); skipped without them."""
 import ast
 import os
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -22,7 +23,7 @@ from gi.repository import GdkPixbuf  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kde_session import HEIGHT, WIDTH, KdeSession, missing_programs  # noqa: E402
 from kelvo_process import RunsKelvo  # noqa: E402
-from test_sway_kelvo import crop, pattern_png, rgb_of, wait_until  # noqa: E402
+from test_sway_kelvo import crop, pattern_png, pixel, rgb_of, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
@@ -52,6 +53,14 @@ class KelvoInKde(RunsKelvo, unittest.TestCase):
         cls.session.install_desktop_entry("kelvo-test-input.desktop", "\n".join([
             "[Desktop Entry]", "Type=Application", "Name=Kelvo test input", f"Exec={FAKE_INPUT}", "NoDisplay=true",
             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input", ""]))
+        # The test's reference screenshots come from KWin's service too, read by a copy of Python
+        # of the test's own (KWin would take Debian's entry for the installed one).
+        cls.python = os.path.join(cls.session.dir, "reference-python")
+        shutil.copyfile(os.path.realpath(sys.executable), cls.python)
+        os.chmod(cls.python, 0o755)
+        cls.session.install_desktop_entry("kelvo-test-reference.desktop", "\n".join([
+            "[Desktop Entry]", "Type=Application", "Name=Kelvo test reference", f"Exec={cls.python}",
+            "NoDisplay=true", "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2", ""]))
         cls.pictures = []
         for salt in range(len(OUTPUTS)):
             path = os.path.join(cls.session.dir, f"output-{salt}.png")
@@ -103,6 +112,23 @@ class KelvoInKde(RunsKelvo, unittest.TestCase):
             self.send(*step)
             time.sleep(0.2)
 
+    @classmethod
+    def screen(cls, index):
+        """(width, height, RGB bytes) of one output as KWin's service shows it."""
+        path = os.path.join(cls.out, f"screen-{index}.ppm")
+        cls.session.run(cls.python, os.path.join(HERE, "kwin_capture.py"), *map(str, OUTPUTS[index]),
+                        str(WIDTH), str(HEIGHT), path)
+        with open(path, "rb") as f:
+            data = f.read()
+        return WIDTH, HEIGHT, data[len(data) - WIDTH * HEIGHT * 3:]
+
+    def not_darkened(self, index):
+        """Points of an output (a grid reaching its edges) where no editor darkens the picture
+        (black at half opacity over it)."""
+        shown = self.screen(index)
+        points = [(WIDTH * i // 8 - i // 8, HEIGHT * j // 8 - j // 8) for i in range(9) for j in range(9)]
+        return [p for p in points if any(abs(s - d // 2) > 2 for s, d in zip(pixel(shown, *p), pixel(self.pictures[index], *p)))]
+
     def tearDown(self):
         if self.kelvo.poll() is not None:
             self.fail(f"Kelvo ended ({self.kelvo.returncode}):\n{self.read_log()[-4000:]}")
@@ -123,11 +149,22 @@ class KelvoInKde(RunsKelvo, unittest.TestCase):
                          "both editors to be ready")
         log = self.read_log()[mark:].replace(" ", "")
         self.assertEqual(log.count(f'"width":{WIDTH},"height":{HEIGHT}'), 2, "an editor that is not its output's size")
+        # The editors' bars may cover a few points.
+        for index in range(len(OUTPUTS)):
+            try:
+                wait_until(lambda: len(self.not_darkened(index)) < 8, what=f"an editor over all of output {index}")
+            except AssertionError as e:
+                raise AssertionError(f"{e}: the desktop shows at {self.not_darkened(index)}") from None
         return mark
 
     def close_with_escape(self, mark):
         self.press("Escape")
         self.wait_in_log(mark, lambda log: "kelvo: close_overlays from " in log, "Escape to reach an editor")
+        self.wait_closed()
+
+    def wait_closed(self):
+        for index in range(len(OUTPUTS)):
+            wait_until(lambda: self.screen(index)[2] == self.pictures[index][2], what=f"output {index} without an editor")
 
     def test_full_save_is_the_active_output_exactly_through_kwins_service(self):
         for index in (1, 0):
@@ -149,6 +186,7 @@ class KelvoInKde(RunsKelvo, unittest.TestCase):
                   ("release",))
         self.press("Ctrl+c")
         self.wait_in_log(mark, lambda log: "kelvo: copy_area -> " in log or "kelvo: copy_shot -> " in log, "the copy")
+        self.wait_closed()
         png = self.session.run("wl-paste", "--type", "image/png").stdout
         loader = GdkPixbuf.PixbufLoader()
         loader.write(png)
