@@ -193,14 +193,20 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
         self.wait_for_editors(mark)
         self.close_with_escape(mark)
 
-        # The other key runs `kelvo full`: the pointer's monitor lands in Kelvo's save folder.
+        # The other key runs `kelvo full`.
+        self.assert_key_saves_the_monitor("Shift_L+Print")
+
+    def assert_key_saves_the_monitor(self, keys):
+        """Pressing keys makes the pointer's monitor land in Kelvo's save folder, exactly as the
+        portal shows it to the test."""
+        mark = len(self.read_log())
         pictures = pictures_under(self.session.home)
         before = self.screenshot("before-key-full")
-        self.session.press("Shift_L+Print")
+        self.session.press(keys)
         # Kelvo's default save folder: "Kelvo" in the user's pictures folder.
         new_png = lambda: [p for p in pictures_under(self.session.home) - pictures
                            if os.path.basename(os.path.dirname(p)) == "Kelvo" and complete_png(p)]
-        self.wait_in_log(mark, lambda _: new_png(), "the save from Shift+Print")
+        self.wait_in_log(mark, lambda _: new_png(), f"the save from {keys}")
         after = self.screenshot("after-key-full")
         saved = rgb_of(GdkPixbuf.Pixbuf.new_from_file(new_png()[0]))
         m = next((m for m in MONITORS.values() if (m["width"], m["height"]) == saved[:2]), None)
