@@ -5,8 +5,9 @@
 // handed to the chosen service in the order they were made. A bind kept this way succeeds at
 // once; should the chosen service refuse it, the late-failure handler hears so.
 //
-// desktop_setup() and write_to_desktop() need the chosen service: they wait for the choice
-// (page calls run on worker threads, so only that call waits, never start-up).
+// desktop_setup() and write_to_desktop() need the chosen service: they wait for the choice.
+// Only a page report asked for within the portal's answer time (at most 2 s after start) waits;
+// start-up never does.
 #include <condition_variable>
 #include <functional>
 #include <memory>
