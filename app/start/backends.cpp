@@ -17,6 +17,7 @@
 
 #include "platform/capture_roads.h"
 #include "platform/config_line_hotkeys.h"
+#include "platform/deferred_hotkeys.h"
 #include "platform/desktop_shortcuts.h"
 #include "platform/gnome/gnome_hotkeys.h"
 #include "platform/kde/kwin_screenshot.h"
@@ -61,7 +62,7 @@ std::string own_program() {
 // Shortcuts: the desktop's shortcut portal where it has one (KDE, GNOME 48); else GNOME's own
 // keyboard settings, sway's or Hyprland's configuration lines; else the desktop's own
 // settings, which Kelvo cannot reach.
-std::unique_ptr<HotkeyService> wayland_hotkeys(const std::string& desktop) {
+std::unique_ptr<HotkeyService> choose_wayland_hotkeys(const std::string& desktop) {
   if (PortalGlobalShortcuts::available()) return std::make_unique<PortalGlobalShortcuts>();
   if (desktop == "gnome" && GnomeCustomKeybindings::available())
     return std::make_unique<GnomeKeybindingHotkeys>(own_program(), std::make_unique<GnomeCustomKeybindings>());
@@ -70,6 +71,11 @@ std::unique_ptr<HotkeyService> wayland_hotkeys(const std::string& desktop) {
   if (std::getenv("HYPRLAND_INSTANCE_SIGNATURE"))
     return std::make_unique<ConfigLineHotkeys>(ConfigLineHotkeys::Syntax::Hyprland, own_program());
   return std::make_unique<DesktopShortcuts>();
+}
+
+// The portal may be slow to say whether it offers shortcuts: start-up goes on meanwhile.
+std::unique_ptr<HotkeyService> wayland_hotkeys(const std::string& desktop) {
+  return std::make_unique<DeferredHotkeys>([desktop] { return choose_wayland_hotkeys(desktop); });
 }
 
 Result<Backends> open_wayland() {

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kListSchema = "org.gnome.settings-daemon.plugins.media-keys";
 constexpr const char* kEntrySchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
 constexpr const char* kListKey = "custom-keybindings";
+constexpr const char* kShellSchema = "org.gnome.shell.keybindings";
 
 GSettingsSchema* find_schema(const char* id) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
@@ -42,6 +43,30 @@ bool write_list(GSettings* list, const std::vector<std::string>& paths) {
   for (const std::string& p : paths) raw.push_back(p.c_str());
   raw.push_back(nullptr);
   return g_settings_set_strv(list, kListKey, raw.data());
+}
+
+// GNOME Shell binds keys of its own (Shift+Print: a screenshot at once; Print: its screenshot
+// tool) and they win over custom keybindings, which then never run. A key the user gives Kelvo
+// is taken out of the Shell's lists; the Shell's other keys stay.
+bool release_from_shell(GSettingsBackend* backend, const std::string& binding) {
+  GSettingsSchema* schema = find_schema(kShellSchema);
+  if (!schema) return true;  // no Shell here, nothing to take the key from
+  g_auto(GStrv) keys = g_settings_schema_list_keys(schema);
+  g_autoptr(GSettings) shell = g_settings_new_full(schema, backend, nullptr);
+  bool ok = true;
+  for (gchar** key = keys; *key; ++key) {
+    g_autoptr(GSettingsSchemaKey) described = g_settings_schema_get_key(schema, *key);
+    if (!g_variant_type_equal(g_settings_schema_key_get_value_type(described), G_VARIANT_TYPE_STRING_ARRAY)) continue;
+    g_auto(GStrv) bound = g_settings_get_strv(shell, *key);
+    std::vector<const gchar*> kept;
+    for (gchar** b = bound; *b; ++b)
+      if (g_ascii_strcasecmp(*b, binding.c_str()) != 0) kept.push_back(*b);
+    if (kept.size() == g_strv_length(bound)) continue;
+    kept.push_back(nullptr);
+    ok = g_settings_set_strv(shell, *key, kept.data()) && ok;
+  }
+  g_settings_schema_unref(schema);
+  return ok;
 }
 
 std::string not_installed() { return _("GNOME's keyboard settings are not installed here."); }
@@ -78,7 +103,7 @@ Result<void> GnomeCustomKeybindings::write(const std::string& id, const std::str
   if (!entry || !list) return fail(not_installed());
   // The entry first, so GNOME never lists an entry that has no command yet.
   if (!g_settings_set_string(entry, "name", name.c_str()) || !g_settings_set_string(entry, "command", command.c_str()) ||
-      !g_settings_set_string(entry, "binding", binding.c_str()))
+      !g_settings_set_string(entry, "binding", binding.c_str()) || !release_from_shell(backend_, binding))
     return fail(not_written());
   std::vector<std::string> paths = read_list(list);
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) {

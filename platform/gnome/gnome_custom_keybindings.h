@@ -23,7 +23,8 @@ class GnomeCustomKeybindings {
   // Whether GNOME's keybinding schemas are installed here.
   static bool available();
 
-  // Writes the entry `id` ("kelvo-shot") and lists it, once.
+  // Writes the entry `id` ("kelvo-shot") and lists it, once; takes `binding` from GNOME Shell's
+  // own keybindings, which would otherwise keep the key (not given back on remove()).
   Result<void> write(const std::string& id, const std::string& name, const std::string& command,
                      const std::string& binding);
   // Unlists the entry and clears its keys; nothing to do when it is not there.

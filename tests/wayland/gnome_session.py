@@ -16,11 +16,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sway_session import session_user  # noqa: E402
+from user_session import UserSession, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MONITORS = {
@@ -41,32 +40,11 @@ def missing_programs():
     return missing
 
 
-def wait_for(predicate, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-class GnomeSession:
+class GnomeSession(UserSession):
     def __init__(self):
-        user = session_user()
-        self.user = user.pw_name
-        self.dir = tempfile.mkdtemp(prefix="kelvo-gnome-")
-        self.runtime = os.path.join(self.dir, "rt")
-        self.home = os.path.join(self.dir, "home")
-        os.mkdir(self.runtime, 0o700)
-        os.mkdir(self.home, 0o700)
-        for path in (self.dir, self.runtime, self.home):
-            os.chown(path, user.pw_uid, user.pw_gid)  # a no-op unless root
-        os.chmod(self.dir, 0o755)
-        become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--init-groups"]
-        self.base = (become if os.geteuid() == 0 else []) + [
-            "env", "-i", f"HOME={self.home}", f"USER={user.pw_name}", "PATH=/usr/bin:/bin",
-            f"XDG_RUNTIME_DIR={self.runtime}", "XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland"]
+        super().__init__("kelvo-gnome-", own_home=True,
+                         environment=["XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_TYPE=wayland"])
         self.processes = []
-        self.bus_pids = []
         self.input = None
         self.log = open(os.path.join(self.dir, "session.log"), "w")
         try:
@@ -75,17 +53,9 @@ class GnomeSession:
             self.stop()
             raise
 
-    def _bus(self, *args):
-        """Starts a message bus as the session's user: (address, pid)."""
-        out = subprocess.run(self.base + ["dbus-daemon", "--session", "--fork", "--print-address=1",
-                                          "--print-pid=1", *args],
-                             capture_output=True, text=True, check=True).stdout.split()
-        self.bus_pids.append(int(out[1]))
-        return out[0]
-
     def _start(self):
-        system_bus = self._bus(f"--address=unix:path={self.runtime}/system-bus")
-        self.env = [f"DBUS_SESSION_BUS_ADDRESS={self._bus()}", f"DBUS_SYSTEM_BUS_ADDRESS={system_bus}",
+        system_bus = self.start_bus(f"--address=unix:path={self.runtime}/system-bus")
+        self.env = [f"DBUS_SESSION_BUS_ADDRESS={self.start_bus()}", f"DBUS_SYSTEM_BUS_ADDRESS={system_bus}",
                     f"WAYLAND_DISPLAY={DISPLAY_NAME}"]
         monitors = [a for m in MONITORS.values() for a in ("--virtual-monitor", f"{m['width']}x{m['height']}")]
         shell = self._spawn("gnome-shell", "--headless", "--wayland", "--no-x11", f"--wayland-display={DISPLAY_NAME}",
@@ -126,13 +96,6 @@ class GnomeSession:
         with open(self.log.name, errors="replace") as f:
             return f.read()[-6000:]
 
-    def run(self, *command, check=True, timeout=30):
-        """Runs command as the session's user; returns the finished process (bytes output)."""
-        done = subprocess.run(self.base + self.env + list(command), capture_output=True, timeout=timeout)
-        if check and done.returncode != 0:
-            raise AssertionError(f"{command} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
-        return done
-
     def shell_property(self, name):
         """A property of the Shell's own interface as gdbus prints it ("true"), or None."""
         done = self.run("gdbus", "call", "--session", *SHELL_OBJECT, "--method", "org.freedesktop.DBus.Properties.Get",
@@ -163,13 +126,6 @@ class GnomeSession:
         portal's own file is moved there. Returns how long the portal took, in ms."""
         return float(self.run("/usr/bin/python3", os.path.join(HERE, "portal_screenshot.py"), path).stdout)
 
-    def user_folder(self, name):
-        """A folder inside the session's folder that the session's user may write."""
-        path = os.path.join(self.dir, name)
-        os.makedirs(path, exist_ok=True)
-        shutil.chown(path, self.user, self.user)
-        return path
-
     def stop(self):
         if self.input:
             self.input.stdin.close()
@@ -188,11 +144,7 @@ class GnomeSession:
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
         # What the buses started (portals, settings database, permission store) leaves with them.
-        for pid in self.bus_pids:
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        self.stop_buses()
         documents = os.path.join(self.runtime, "doc")
         for _ in range(50):
             if not os.path.ismount(documents):

@@ -7,14 +7,15 @@ at 1920,0 painted #602040 (swaybg paints them about a second after start). run()
 command as the session's user with the session's environment.
 """
 import os
-import pwd
 import shutil
 import signal
 import subprocess
-import tempfile
+import sys
 import time
 
-USER = os.environ.get("KELVO_TEST_USER", "kelvotest")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from user_session import UserSession  # noqa: E402
+
 OUTPUTS = {
     "HEADLESS-1": {"x": 0, "y": 0, "width": 1920, "height": 1080, "colour": (0x20, 0x40, 0x60)},
     "HEADLESS-2": {"x": 1920, "y": 0, "width": 1280, "height": 1024, "colour": (0x60, 0x20, 0x40)},
@@ -28,34 +29,12 @@ def missing_programs():
     return [p for p in ("sway", "swaybg", "swaymsg", "grim", "dbus-daemon", "setpriv") if not shutil.which(p)]
 
 
-def session_user():
-    """The test user when running as root (sway refuses root), else whoever runs the tests."""
-    if os.geteuid() != 0:
-        return pwd.getpwuid(os.geteuid())
-    try:
-        return pwd.getpwnam(USER)
-    except KeyError:
-        subprocess.run(["useradd", "-m", USER], check=True)
-        return pwd.getpwnam(USER)
-
-
-class SwaySession:
+class SwaySession(UserSession):
     def __init__(self):
-        user = session_user()
-        self.user = user.pw_name
-        self.dir = tempfile.mkdtemp(prefix="kelvo-sway-")
-        self.runtime = os.path.join(self.dir, "rt")
-        os.mkdir(self.runtime, 0o700)
-        for path in (self.dir, self.runtime):
-            os.chown(path, user.pw_uid, user.pw_gid)  # a no-op unless root
-        os.chmod(self.dir, 0o755)
+        super().__init__("kelvo-sway-")
         config = os.path.join(self.dir, "config")
         with open(config, "w") as f:
             f.write(CONFIG)
-        become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--init-groups"]
-        self.base = (become if os.geteuid() == 0 else []) + [
-            "env", "-i", f"HOME={user.pw_dir}", f"USER={user.pw_name}", "PATH=/usr/bin:/bin",
-            f"XDG_RUNTIME_DIR={self.runtime}"]
         self.processes = []
         self.log = open(os.path.join(self.dir, "sway.log"), "w")
         self.processes.append(subprocess.Popen(
@@ -77,28 +56,10 @@ class SwaySession:
             time.sleep(0.05)
         self.env = [f"WAYLAND_DISPLAY={wayland[0]}", f"SWAYSOCK={os.path.join(self.runtime, ipc[0])}",
                     "XDG_CURRENT_DESKTOP=sway", "XDG_SESSION_TYPE=wayland"]
-        bus = subprocess.run(self.base + self.env + ["dbus-daemon", "--session", "--fork", "--print-address=1",
-                                                     "--print-pid=1"],
-                             capture_output=True, text=True, check=True).stdout.split()
-        self.bus_pid = int(bus[1])
-        self.env.append(f"DBUS_SESSION_BUS_ADDRESS={bus[0]}")
-
-    def run(self, *command, check=True, timeout=30):
-        """Runs command as the session's user; returns the finished process (bytes output)."""
-        done = subprocess.run(self.base + self.env + list(command), capture_output=True, timeout=timeout)
-        if check and done.returncode != 0:
-            raise AssertionError(f"{command} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
-        return done
+        self.env.append(f"DBUS_SESSION_BUS_ADDRESS={self.start_bus()}")
 
     def swaymsg(self, *args):
         return self.run("swaymsg", *args).stdout.decode()
-
-    def user_folder(self, name):
-        """A folder inside the session's folder that the session's user may write."""
-        path = os.path.join(self.dir, name)
-        os.makedirs(path, exist_ok=True)
-        shutil.chown(path, self.user, self.user)
-        return path
 
     def stop(self):
         # sway and what it started (swaybg) share the process group made for sway.
@@ -107,11 +68,7 @@ class SwaySession:
                 os.killpg(p.pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-        if getattr(self, "bus_pid", None):
-            try:
-                os.kill(self.bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        self.stop_buses()
         for p in self.processes:
             try:
                 p.wait(timeout=5)

@@ -96,6 +96,29 @@ TEST_F(GnomeHotkeysTest, NothingIsWrittenUntilTheUserAsksThenShortcutsFollowTheS
   EXPECT_EQ(list(), std::vector<std::string>{kUserEntry});
 }
 
+// GNOME Shell's own Shift+Print (a screenshot at once) wins over a custom keybinding: written,
+// Kelvo's full-screen key takes it from the Shell, whose other keys stay.
+TEST_F(GnomeHotkeysTest, AKeyTheShellBindsItselfIsTakenFromTheShell) {
+  GSettingsSchema* schema = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+                                                            "org.gnome.shell.keybindings", TRUE);
+  if (!schema) GTEST_SKIP() << "GNOME Shell's keybinding schema is not installed";
+  g_settings_schema_unref(schema);
+  g_autoptr(GSettings) shell = settings("org.gnome.shell.keybindings");
+  const char* screenshot[] = {"<Shift>Print", "<Super>F12", nullptr};
+  const char* window[] = {"<Alt>Print", nullptr};
+  g_settings_set_strv(shell, "screenshot", screenshot);
+  g_settings_set_strv(shell, "screenshot-window", window);
+  auto hotkeys = service();
+  ASSERT_TRUE(hotkeys->bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  ASSERT_TRUE(hotkeys->write_to_desktop());
+  auto strv = [&](const char* key) {
+    g_auto(GStrv) values = g_settings_get_strv(shell, key);
+    return std::vector<std::string>(values, values + g_strv_length(values));
+  };
+  EXPECT_EQ(strv("screenshot"), std::vector<std::string>{"<Super>F12"});
+  EXPECT_EQ(strv("screenshot-window"), std::vector<std::string>{"<Alt>Print"});
+}
+
 TEST_F(GnomeHotkeysTest, TheSameKeyForBothActionsIsRefused) {
   auto hotkeys = service();
   ASSERT_TRUE(hotkeys->bind(ShortcutAction::Shot, Shortcut{kCtrl, "P"}));

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/deferred_hotkeys.h"
+#include "platform/desktop_shortcuts.h"
 #include "tests/support/private_bus.h"
 
 namespace kelvo {
@@ -20,6 +22,7 @@ constexpr const char* kShortcutsXml = R"xml(<node><interface name="org.freedeskt
   <method name="CreateSession"><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
   <method name="BindShortcuts"><arg type="o" direction="in"/><arg type="a(sa{sv})" direction="in"/>
     <arg type="s" direction="in"/><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
+  <property name="version" type="u" access="read"/>
   </interface></node>)xml";
 
 // The triggers of a(sa{sv}), by shortcut id.
@@ -39,7 +42,8 @@ std::map<std::string, std::string> triggers(GVariant* list) {
 }
 
 // A shortcut portal that grants whatever it is offered (or refuses binding when told, or keeps
-// its answers back while silent), and remembers what came in CreateSession and BindShortcuts.
+// its answers back while silent, its version too), and remembers what came in CreateSession
+// and BindShortcuts.
 class FakeShortcutPortal {
  public:
   explicit FakeShortcutPortal(const std::string& address)
@@ -69,6 +73,8 @@ class FakeShortcutPortal {
       held.swap(held_);
     }
     for (Held& h : held) emit(h);
+    for (GDBusMethodInvocation* call : held_versions_) answer_version(call);
+    held_versions_.clear();
   }
   // Waits up to two seconds until `count` requests came in, and whether they did.
   bool wait_for_requests(int count) {
@@ -104,7 +110,21 @@ class FakeShortcutPortal {
                                   "Response", g_variant_new("(u@a{sv})", h.code, h.results.get()), nullptr);
   }
 
+  static void answer_version(GDBusMethodInvocation* call) {
+    g_dbus_method_invocation_return_value(call, g_variant_new("(v)", g_variant_new_uint32(1)));
+  }
+
   void answer(GDBusConnection* bus, GDBusMethodInvocation* call, const std::string& method, GVariant* args) {
+    if (method == "Get") {  // org.freedesktop.DBus.Properties: the only property is the version
+      std::lock_guard lock(mutex);
+      ++requests;
+      asked.notify_all();
+      if (silent_)
+        held_versions_.push_back(call);
+      else
+        answer_version(call);
+      return;
+    }
     g_autoptr(GVariant) options = g_variant_get_child_value(args, method == "CreateSession" ? 0 : 3);
     const gchar* token = "t";
     g_variant_lookup(options, "handle_token", "&s", &token);
@@ -140,6 +160,7 @@ class FakeShortcutPortal {
 
   bool silent_ = false;
   std::vector<Held> held_;
+  std::vector<GDBusMethodInvocation*> held_versions_;
   FakeBusService service_;
 };
 
@@ -262,6 +283,38 @@ TEST_F(PortalGlobalShortcutsTest, StoppingWhileABindWaitsEndsAtOnceAndTellsNothi
   EXPECT_FALSE(told);
   EXPECT_FALSE(patient.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
   portal_.answer_held();  // the answer finds nobody waiting
+}
+
+// Start-up chooses the shortcut road this way: asking whether the portal offers shortcuts
+// must not hold it up, and the shortcuts bound meanwhile reach the portal once it answers.
+TEST_F(PortalGlobalShortcutsTest, ASlowPortalHoldsUpNeitherStartUpNorTheShortcutsBoundMeanwhile) {
+  portal_.go_silent();
+  const std::string address = bus_->address();
+  const auto start = std::chrono::steady_clock::now();
+  DeferredHotkeys chosen([address]() -> std::unique_ptr<HotkeyService> {
+    if (PortalGlobalShortcuts::available(address))
+      return std::make_unique<PortalGlobalShortcuts>(std::chrono::milliseconds(1000), address);
+    return std::make_unique<DesktopShortcuts>();
+  });
+  std::vector<ShortcutAction> pressed;
+  chosen.set_handler([&](ShortcutAction action) {
+    std::lock_guard lock(mutex_);
+    pressed.push_back(action);
+    heard_.notify_all();
+  });
+  chosen.unbind_all();
+  ASSERT_TRUE(chosen.bind(ShortcutAction::Shot, Shortcut{kAlt | kShift, "X"}));
+  ASSERT_TRUE(chosen.bind(ShortcutAction::Full, Shortcut{kShift, "PrintScreen"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+  ASSERT_TRUE(portal_.wait_for_requests(1));  // the version, unanswered
+  portal_.answer_held();
+  const std::string session = session_binding({{"shot", "ALT+SHIFT+x"}, {"full", "SHIFT+Print"}});
+  ASSERT_FALSE(session.empty());
+  portal_.press(session, "full");
+  std::unique_lock lock(mutex_);
+  heard_.wait_for(lock, std::chrono::seconds(1), [&] { return !pressed.empty(); });
+  EXPECT_EQ(pressed, std::vector<ShortcutAction>{ShortcutAction::Full});
 }
 
 }  // namespace
