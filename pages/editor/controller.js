@@ -72,7 +72,7 @@ function copyAheadArea() {
   const area = plainArea(base, ed.selection ?? ed.fullRecord(), ed.history.ops, ed.background);
   return area && { shot: ed.shotId, ...area };
 }
-window.addEventListener('focus', redraw);
+window.addEventListener('focus', () => copyAhead.follow(copyAheadArea()));
 
 function changeBackground(partial) {
   Object.assign(ed.background, partial);

@@ -6,7 +6,8 @@ export const SETTLE_MS = 80;
 // send(area) → promise: area is {shot, x, y, width, height}, or null when a copy would not be a
 // plain area (the program then drops what it prepared for this editor).
 export function makeCopyAhead(send, settleMs = SETTLE_MS) {
-  let told = null; // what the program was told last, as JSON text; null: nothing
+  const NOTHING = JSON.stringify(null);
+  let told = NOTHING; // what the program was told last, as JSON text
   let waiting; // what is waiting to be told, as JSON text or null
   let timer = 0;
 
@@ -35,7 +36,7 @@ export function makeCopyAhead(send, settleMs = SETTLE_MS) {
     // The shot ended: the program dropped what it prepared by itself.
     reset() {
       stopWaiting();
-      told = null;
+      told = NOTHING;
     },
   };
 }
