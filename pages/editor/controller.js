@@ -243,6 +243,7 @@ for (const bar of [shapeBar, toolBar]) {
 }
 
 window.addEventListener('keydown', (e) => {
+  mark(`page: key ${e.key}`);
   if (ed.shotId === null || box.has(document.activeElement)) return;
   // Enter and Space on a button or a field are that control's own.
   if ((e.key === 'Enter' || e.key === ' ') && document.activeElement?.matches?.('button, input, select')) return;

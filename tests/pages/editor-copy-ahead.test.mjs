@@ -74,6 +74,11 @@ test('nothing is told for a copy that would not be plain, nor by an editor whose
   for (const c of cases) {
     const { page } = await editorOnFakeClock(c);
     await page.clock.runFor(SETTLED);
+    if (c.claim) {
+      // This editor's own selection first, so that losing it would change the area.
+      await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+      await page.clock.runFor(SETTLED);
+    }
     const before = (await prepared(page)).length;
     if (c.key) await page.keyboard.press(c.key);
     if (c.drag) await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
