@@ -388,7 +388,7 @@ test('save sends the encoded file with its extension and a dated name; JPEG flat
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'save_shot'));
   const jpg = await page.evaluate(async () => {
     const c = window.__calls.find((x) => x.name === 'save_shot');
-    const names = window.__calls.map((x) => x.name);
+    const names = window.__calls.map((x) => x.name).filter((n) => n !== 'prepare_area');
     const bmp = await createImageBitmap(new Blob([c.body]));
     const cv = new OffscreenCanvas(bmp.width, bmp.height);
     const ctx = cv.getContext('2d');
