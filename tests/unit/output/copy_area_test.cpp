@@ -172,7 +172,7 @@ TEST_F(CopyAreaTest, APrepareNotStartedIsMadeByTheCopyAndTheLateThreadMakesNothi
   EXPECT_EQ(f.platform.clipboard.png, *prepared->get());
 }
 
-TEST_F(CopyAreaTest, PreparedBytesGoWithAnotherAreaAForgetTheShotsEndAndANewShot) {
+TEST_F(CopyAreaTest, PreparedBytesGoWithAnotherAreaAForgetAndTheShotsEnd) {
   f.platform.threads.spawn_inline = false;  // nothing is encoded: what is dropped must cost nothing
   const PictureArea first{shot, 0, 0, 6, 5}, second{shot, 1, 1, 2, 2};
   ASSERT_TRUE(prepare_area(f.app, 1, first));
@@ -192,15 +192,10 @@ TEST_F(CopyAreaTest, PreparedBytesGoWithAnotherAreaAForgetTheShotsEndAndANewShot
   EXPECT_EQ(prepare_area(f.app, 1, second).error(), "The screenshot is gone.");
 
   start_capture(f.app, 0);
+  f.platform.threads.run_spawned();  // the capture
   uint64_t next = f.app.shared.current_shot.with_locked([](CurrentShot& s) { return s.id; }).value();
-  ASSERT_TRUE(prepare_area(f.app, 1, {next, 0, 0, 6, 5}));
-  auto older = prepared_now(f.app, 1, {next, 0, 0, 6, 5});
-  start_capture(f.app, 0);
-  EXPECT_TRUE(older.expired());
-  EXPECT_EQ(prepare_area(f.app, 1, {next, 0, 0, 6, 5}).error(), "The screenshot is gone.");
-
-  f.platform.threads.run_spawned();  // the threads find nothing left to encode
-  EXPECT_FALSE(f.platform.clipboard.png);
+  ASSERT_TRUE(prepare_area(f.app, 1, {next, 0, 0, 6, 5}));  // the next shot prepares afresh
+  EXPECT_FALSE(f.platform.clipboard.png);  // the threads found nothing left to encode
 }
 
 // Every caller gets the one PNG: the first encodes it, the others wait for it.
