@@ -18,6 +18,9 @@
 
 namespace kelvo {
 
+// The PNG of one area of the shot, encoded ahead of a copy (output/copy_ahead.h).
+struct PreparedPng;
+
 // The desktop's windows as the shot found them when it froze the screen.
 struct ShotWindows {
   std::vector<Rect> frames;  // physical desktop pixels, topmost first
@@ -33,6 +36,8 @@ struct CurrentShot {
   std::shared_ptr<const std::vector<ScreenPicture>> pictures;
   uint64_t id = 0;
   ShotWindows windows;
+  // Goes with the shot: replaced by another area, dropped when the shot ends.
+  std::shared_ptr<PreparedPng> prepared;
 };
 
 struct LastSelection {

@@ -77,12 +77,15 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   uint64_t id = app.shared.next_shot_id.fetch_add(1);
   auto fresh = std::make_shared<const std::vector<ScreenPicture>>(std::move(*pictures));
   std::shared_ptr<const std::vector<ScreenPicture>> old;
+  std::shared_ptr<PreparedPng> old_png;
   auto stored = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
     old = std::exchange(shot.pictures, fresh);
+    old_png = std::exchange(shot.prepared, {});
     shot.id = id;
     shot.windows = std::move(frozen);
   });
   old.reset();  // the previous shot's pixels are freed outside the lock
+  old_png.reset();
   if (!stored) return fail(stored.error());
 
   for (std::size_t i = 0; i < count; ++i)
@@ -190,8 +193,13 @@ void show_editor_window(App& app, const std::string& label, const Rect& r) {
 void end_shot(App& app) {
   hide_editor_windows(app);
   std::shared_ptr<const std::vector<ScreenPicture>> dropped;
-  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { dropped = std::exchange(shot.pictures, {}); });
+  std::shared_ptr<PreparedPng> dropped_png;  // a copy under way keeps its own
+  (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) {
+    dropped = std::exchange(shot.pictures, {});
+    dropped_png = std::exchange(shot.prepared, {});
+  });
   dropped.reset();
+  dropped_png.reset();
   (void)app.services.windows->emit("shot-end", nullptr);
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "base/json_shape.h"
+#include "base/step_timing.h"
 #include "base/translate.h"
+#include "output/copy_ahead.h"
 #include "output/copy_save.h"
 
 namespace kelvo {
@@ -55,15 +57,25 @@ Result<std::vector<uint8_t>> cut_area(const ScreenPicture& picture, const Pictur
 }
 
 Result<void> copy_area(App& app, uint64_t editor, const PictureArea& area) {
-  auto pictures = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
-    return shot.id == area.shot ? shot.pictures : nullptr;
-  });
-  if (!pictures) return fail(pictures.error());
-  if (!*pictures || editor >= (*pictures)->size()) return fail(_("The screenshot is gone."));
-  auto rgba = cut_area((**pictures)[editor], area);
-  if (!rgba) return fail(rgba.error());
-  pictures->reset();  // the shot may end while the clipboard encodes
-  return copy_to_clipboard(app, std::move(*rgba), area.width, area.height);
+  // The PNG encoded ahead for this very area, else one made here the same way.
+  auto png = [&]() -> Result<std::shared_ptr<const PngBytes>> {
+    if (auto prepared = prepared_for(app, editor, area)) {
+      step_timing("copy: taking the prepared png");
+      return prepared->get();
+    }
+    auto pictures = app.shared.current_shot.with_locked([&](CurrentShot& shot) {
+      return shot.id == area.shot ? shot.pictures : nullptr;
+    });
+    if (!pictures) return fail(pictures.error());
+    if (!*pictures || editor >= (*pictures)->size()) return fail(_("The screenshot is gone."));
+    step_timing("copy: encoding");
+    auto made = encode_area((**pictures)[editor], area);
+    if (!made) return fail(made.error());
+    return std::make_shared<const PngBytes>(std::move(*made));
+  }();
+  if (!png) return fail(png.error());
+  step_timing("copy: encoded");
+  return copy_png_to_clipboard(app, std::move(*png));
 }
 
 }  // namespace kelvo

@@ -62,12 +62,23 @@ std::string clean_file_name(const std::string& name) {
   return out;
 }
 
-Result<void> copy_to_clipboard(App& app, std::vector<uint8_t> rgba, uint32_t width, uint32_t height) {
-  auto copied = app.services.clipboard->write_image(std::move(rgba), width, height);
+namespace {
+
+Result<void> end_shot_when_copied(App& app, Result<void> copied) {
   if (!copied) return copied;
   end_shot(app);
   notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
   return {};
+}
+
+}  // namespace
+
+Result<void> copy_to_clipboard(App& app, std::vector<uint8_t> rgba, uint32_t width, uint32_t height) {
+  return end_shot_when_copied(app, app.services.clipboard->write_image(std::move(rgba), width, height));
+}
+
+Result<void> copy_png_to_clipboard(App& app, std::shared_ptr<const std::vector<uint8_t>> png) {
+  return end_shot_when_copied(app, app.services.clipboard->write_png(std::move(png)));
 }
 
 Result<void> copy_shot(App& app, CommandCall& call) {

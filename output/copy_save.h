@@ -2,6 +2,7 @@
 // The editor's finished picture leaves the program here: raw RGBA to the clipboard, or the
 // page's encoded file to where the user saves it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ Result<void> copy_shot(App& app, CommandCall& call);
 // The picture → the clipboard; then the shot ends and the user is told. A refused clipboard
 // leaves the editor open.
 Result<void> copy_to_clipboard(App& app, std::vector<uint8_t> rgba, uint32_t width, uint32_t height);
+// The same with the picture already encoded as a PNG file.
+Result<void> copy_png_to_clipboard(App& app, std::shared_ptr<const std::vector<uint8_t>> png);
 
 // "x-ext", "x-name" and a PNG or JPEG file → the Save dialog, then the file. True when
 // written, false when the user cancelled (the editors then come back as they were).

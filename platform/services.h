@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class Clipboard {
   virtual ~Clipboard() = default;
   // Takes the clipboard with one image, straight RGBA rows from the top.
   virtual Result<void> write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) = 0;
+  // The same with the image already encoded as a PNG file; the clipboard keeps these bytes.
+  virtual Result<void> write_png(std::shared_ptr<const std::vector<uint8_t>> png) = 0;
 };
 
 class Autostart {
@@ -187,6 +190,8 @@ class Threads {
  public:
   virtual ~Threads() = default;
   virtual void spawn(std::function<void()> work) = 0;
+  // The same on a thread that yields the processor to the program's other work.
+  virtual void spawn_low_priority(std::function<void()> work) = 0;
   virtual void run_task(std::function<void()> work) = 0;
   virtual void sleep_ms(uint64_t ms) = 0;
   // For the program's end: no work starts any more (queued tasks are dropped) and the work

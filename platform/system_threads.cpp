@@ -1,5 +1,8 @@
 #include "platform/system_threads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -15,6 +18,10 @@ void run_recorded(const std::function<void()>& work) {
     record_exception(std::current_exception());
   }
 }
+
+// Nice value of low-priority work. Only a little below the rest: a thread cannot take its priority
+// back, and a copy may have to wait for work started at this one.
+constexpr int kLowPriorityNice = 5;
 
 }  // namespace
 
@@ -38,6 +45,14 @@ void SystemThreads::spawn(std::function<void()> work) {
     work = nullptr;  // what the work holds goes before it counts as done
     done_one(*pool);
   }).detach();
+}
+
+void SystemThreads::spawn_low_priority(std::function<void()> work) {
+  spawn([work = std::move(work)] {
+    // Linux gives every thread a nice value of its own; this one alone is lowered.
+    (void)setpriority(PRIO_PROCESS, gettid(), kLowPriorityNice);
+    work();
+  });
 }
 
 void SystemThreads::run_task(std::function<void()> work) {

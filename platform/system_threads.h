@@ -21,6 +21,7 @@ class SystemThreads : public Threads {
   ~SystemThreads() override;
 
   void spawn(std::function<void()> work) override;
+  void spawn_low_priority(std::function<void()> work) override;
   void run_task(std::function<void()> work) override;
   void sleep_ms(uint64_t ms) override;
   bool stop(std::chrono::milliseconds patience) override;

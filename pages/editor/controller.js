@@ -7,7 +7,8 @@ import { plain, freeBuffer } from './draw.js';
 import { loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, buttonAction } from './bars.js';
 import { buildPanel } from './panel.js';
-import { composeAndSend } from './output.js';
+import { composeAndSend, plainArea } from './output.js';
+import { makeCopyAhead } from './copy-ahead.js';
 import { actionForKey } from './actions.js';
 import { Editor } from './editor.js';
 import { typingBox } from './typing.js';
@@ -52,7 +53,26 @@ const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
 document.body.append(shapeBar, toolBar, panel);
 const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
-const { redraw, refreshPreview, surfacesSized } = view;
+const { refreshPreview, surfacesSized } = view;
+const copyAhead = makeCopyAhead((area) => invoke('prepare_area', { area }));
+let claimedAway = false; // another monitor's editor took the selection
+
+// Every change of the editor is shown through here, and the copy ahead follows it.
+function redraw() {
+  view.redraw();
+  copyAhead.follow(copyAheadArea());
+}
+
+// What a copy from this editor would leave to the program to cut, once the selection has settled:
+// the selection, or without one the whole picture (only in the editor with the keyboard, and
+// not once another editor has the selection). Null: the copy would not be plain.
+function copyAheadArea() {
+  if (ed.shotId === null || ed.busy || ed.gesture || ed.typing) return undefined;
+  if (!ed.selection && (claimedAway || !document.hasFocus())) return undefined;
+  const area = plainArea(base, ed.selection ?? ed.fullRecord(), ed.history.ops, ed.background);
+  return area && { shot: ed.shotId, ...area };
+}
+window.addEventListener('focus', () => copyAhead.follow(copyAheadArea()));
 
 function changeBackground(partial) {
   Object.assign(ed.background, partial);
@@ -96,6 +116,7 @@ async function load() {
     base.getContext('2d').putImageData(image, 0, 0);
     document.documentElement.classList.add('painted');
     freeBuffer(pixels); // the canvas holds its own copy now
+    claimedAway = false;
     redraw();
     await invoke('overlay_ready');
   } catch (e) {
@@ -108,6 +129,7 @@ async function load() {
 }
 
 function release() {
+  copyAhead.reset();
   document.documentElement.classList.remove('painted');
   loupe.hide();
   ed.endShot();
@@ -175,6 +197,7 @@ top.addEventListener('dblclick', (e) => {
 
 listen('claim', (from) => {
   if (from === label || ed.shotId === null) return;
+  claimedAway = true;
   ed.claimedElsewhere();
   redraw();
   loupe.hide();
@@ -220,6 +243,7 @@ for (const bar of [shapeBar, toolBar]) {
 }
 
 window.addEventListener('keydown', (e) => {
+  mark(`page: key ${e.key}`);
   if (ed.shotId === null || box.has(document.activeElement)) return;
   // Enter and Space on a button or a field are that control's own.
   if ((e.key === 'Enter' || e.key === ' ') && document.activeElement?.matches?.('button, input, select')) return;

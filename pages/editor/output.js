@@ -21,7 +21,7 @@ async function encode(surface, type, quality) {
 // The selection as a rectangle of whole picture pixels, when the copy is exactly that part of the
 // picture: no marks, no card. The program then cuts it from the picture it captured, the same
 // bytes the page would compose, without composing a monitor-sized picture and handing it over.
-function plainArea(base, selection, ops, background) {
+export function plainArea(base, selection, ops, background) {
   if (ops.length > 0 || !plain(background)) return null;
   if (selection.shape !== 'rect' && selection.shape !== 'full') return null;
   const { x, y, w, h } = selection;

@@ -95,10 +95,16 @@ class FakeClipboard : public Clipboard {
     uint32_t width = 0, height = 0;
   };
   std::optional<Image> image;
+  std::shared_ptr<const std::vector<uint8_t>> png;  // what write_png was given
   std::optional<std::string> error;
   Result<void> write_image(std::vector<uint8_t> rgba, uint32_t width, uint32_t height) override {
     if (error) return fail(*error);
     image = Image{std::move(rgba), width, height};
+    return {};
+  }
+  Result<void> write_png(std::shared_ptr<const std::vector<uint8_t>> bytes) override {
+    if (error) return fail(*error);
+    png = std::move(bytes);
     return {};
   }
 };
@@ -401,6 +407,11 @@ class FakeThreads : public Threads {
       work();
     else
       spawned.push_back(std::move(work));
+  }
+  std::size_t low_priority_spawns = 0;
+  void spawn_low_priority(std::function<void()> work) override {
+    ++low_priority_spawns;
+    spawn(std::move(work));
   }
   void run_task(std::function<void()> work) override {
     if (hold_tasks)

@@ -52,7 +52,11 @@ Result<void> GtkImageClipboard::write_image(std::vector<uint8_t> rgba, uint32_t 
   if (!png) return fail(png.error());
   step_timing("copy: encoded");
   rgba = {};
-  Offer offer{std::make_shared<const Png>(std::move(*png)), {}};
+  return write_png(std::make_shared<const Png>(std::move(*png)));
+}
+
+Result<void> GtkImageClipboard::write_png(std::shared_ptr<const Png> png) {
+  Offer offer{std::move(png), {}};
   auto taken = offer.taken.get_future();
   // Runs at once when called on the main thread, else waits for the main loop.
   gtk::post_to_main([&offer] { take_clipboard(&offer); });

@@ -388,7 +388,7 @@ test('save sends the encoded file with its extension and a dated name; JPEG flat
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'save_shot'));
   const jpg = await page.evaluate(async () => {
     const c = window.__calls.find((x) => x.name === 'save_shot');
-    const names = window.__calls.map((x) => x.name);
+    const names = window.__calls.map((x) => x.name).filter((n) => n !== 'prepare_area');
     const bmp = await createImageBitmap(new Blob([c.body]));
     const cv = new OffscreenCanvas(bmp.width, bmp.height);
     const ctx = cv.getContext('2d');
@@ -431,7 +431,7 @@ test('Pin and Ctrl+P send the finished picture with the selection\'s corner as i
     const out = await page.evaluate(() => {
       const call = window.__calls.find((x) => x.name === 'pin_shot');
       const b = new Uint8Array(call.body);
-      return { names: window.__calls.map((x) => x.name), headers: call.headers, length: b.length, first: [...b.slice(0, 4)] };
+      return { names: window.__calls.map((x) => x.name).filter((n) => n !== 'prepare_area'), headers: call.headers, length: b.length, first: [...b.slice(0, 4)] };
     });
     const { x, y, w, h } = c.want;
     assert.deepEqual(out.names, ['remember_selection', 'pin_shot'], c.name);

@@ -48,7 +48,14 @@ export async function startShot(page, { id = 1, width = 800, height = 600, previ
   await page.waitForFunction(() => window.__calls.some((c) => c.name === 'overlay_ready'));
 }
 
-export const callNames = (page) => page.evaluate(() => window.__calls.map((c) => c.name));
+// The page's calls in order, without "prepare_area": the copy-ahead hints leave on a timer of their
+// own (editor-copy-ahead.test.mjs reads them).
+export const callNames = (page) =>
+  page.evaluate(() => window.__calls.map((c) => c.name).filter((n) => n !== 'prepare_area'));
+
+// The areas the page asked the program to prepare, in order (null: drop what was prepared).
+export const prepared = (page) =>
+  page.evaluate(() => window.__calls.filter((c) => c.name === 'prepare_area').map((c) => c.args.area));
 
 // Drags with the mouse from a to b (screen pixels), in a few steps.
 export async function drag(page, a, b, { steps = 4, shift = false } = {}) {
@@ -85,7 +92,7 @@ export async function copy(page, { bytes = true } = {}) {
       area: c.name === 'copy_area' ? c.args.area : null,
       headers: c.headers ?? null,
       bytes: withBytes ? btoa(text) : null,
-      order: window.__calls.map((x) => x.name),
+      order: window.__calls.map((x) => x.name).filter((n) => n !== 'prepare_area'),
     };
   }, bytes);
   if (out.area) {

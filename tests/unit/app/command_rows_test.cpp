@@ -39,11 +39,12 @@ const Expected kRows[] = {
     {"remember_selection", main_thread, true, {{"selection", ArgKind::selection}}},
     {"copy_shot", background, false, {}},
     {"copy_area", background, true, {{"area", ArgKind::any}}},
+    {"prepare_area", background, true, {{"area", ArgKind::any}}},
     {"pin_shot", background, true, {}},
     {"save_shot", background, false, {}},
 };
 
-TEST(CommandRows, TheTableHoldsTheTwentyOneCommandsAsThePagesUseThem) {
+TEST(CommandRows, TheTableHoldsTheTwentyTwoCommandsAsThePagesUseThem) {
   const CommandTable& table = command_table();
   std::vector<std::string> names = table.names();
   EXPECT_EQ(names.size(), std::size(kRows));

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "tests/unit/temp_folder.h"
 
 namespace kelvo {
@@ -28,6 +31,17 @@ TEST(SystemThreads, TasksRunConcurrentlyAndAFailingTaskLeavesThePoolWorking) {
   std::promise<void> spawned;
   threads.spawn([&spawned] { spawned.set_value(); });
   EXPECT_EQ(spawned.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(SystemThreads, LowPriorityWorkRunsNicerThanTheThreadThatStartedIt) {
+  SystemThreads threads;
+  const int mine = getpriority(PRIO_PROCESS, gettid());
+  std::promise<int> niceness;
+  threads.spawn_low_priority([&niceness] { niceness.set_value(getpriority(PRIO_PROCESS, gettid())); });
+  auto got = niceness.get_future();
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_GT(got.get(), mine);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, gettid()), mine);  // only that thread
 }
 
 TEST(SystemThreads, AFailingTaskIsRecordedAndTheWorkerCarriesOn) {
