@@ -69,6 +69,37 @@ bool release_from_shell(GSettingsBackend* backend, const std::string& binding) {
   return ok;
 }
 
+// The other way round once Kelvo lets a key go: each Shell list that has the key by default and
+// lacks it now gets it back, so switching Kelvo's shortcut off gives the Shell its key again.
+// A key the Shell does not have by default is never added to it.
+bool return_to_shell(GSettingsBackend* backend, const std::string& binding) {
+  if (binding.empty()) return true;
+  GSettingsSchema* schema = find_schema(kShellSchema);
+  if (!schema) return true;
+  g_auto(GStrv) keys = g_settings_schema_list_keys(schema);
+  g_autoptr(GSettings) shell = g_settings_new_full(schema, backend, nullptr);
+  auto has = [&](gchar** list) {
+    for (gchar** b = list; *b; ++b)
+      if (g_ascii_strcasecmp(*b, binding.c_str()) == 0) return true;
+    return false;
+  };
+  bool ok = true;
+  for (gchar** key = keys; *key; ++key) {
+    g_autoptr(GSettingsSchemaKey) described = g_settings_schema_get_key(schema, *key);
+    if (!g_variant_type_equal(g_settings_schema_key_get_value_type(described), G_VARIANT_TYPE_STRING_ARRAY)) continue;
+    g_autoptr(GVariant) defaults = g_settings_schema_key_get_default_value(described);
+    g_autofree const gchar** default_keys = g_variant_get_strv(defaults, nullptr);
+    g_auto(GStrv) bound = g_settings_get_strv(shell, *key);
+    if (!has(const_cast<gchar**>(default_keys)) || has(bound)) continue;
+    std::vector<const gchar*> given(bound, bound + g_strv_length(bound));
+    given.push_back(binding.c_str());
+    given.push_back(nullptr);
+    ok = g_settings_set_strv(shell, *key, given.data()) && ok;
+  }
+  g_settings_schema_unref(schema);
+  return ok;
+}
+
 std::string not_installed() { return _("GNOME's keyboard settings are not installed here."); }
 std::string not_written() { return _("GNOME's keyboard settings could not be changed."); }
 
@@ -122,6 +153,8 @@ Result<void> GnomeCustomKeybindings::remove(const std::string& id) {
   if (!entry || !list) return fail(not_installed());
   std::vector<std::string> paths = read_list(list);
   if (std::erase(paths, path) > 0 && !write_list(list, paths)) return fail(not_written());
+  g_autofree gchar* binding = g_settings_get_string(entry, "binding");
+  if (!return_to_shell(backend_, binding)) return fail(not_written());
   for (const char* key : {"name", "command", "binding"}) g_settings_reset(entry, key);
   g_settings_sync();
   return {};

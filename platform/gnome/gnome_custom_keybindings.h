@@ -24,10 +24,11 @@ class GnomeCustomKeybindings {
   static bool available();
 
   // Writes the entry `id` ("kelvo-shot") and lists it, once; takes `binding` from GNOME Shell's
-  // own keybindings, which would otherwise keep the key (not given back on remove()).
+  // own keybindings, which would otherwise keep the key; remove() gives it back.
   Result<void> write(const std::string& id, const std::string& name, const std::string& command,
                      const std::string& binding);
-  // Unlists the entry and clears its keys; nothing to do when it is not there.
+  // Unlists the entry and clears its keys, and gives its key back to the Shell where the Shell
+  // has it by default; nothing to do when it is not there.
   Result<void> remove(const std::string& id);
   bool listed(const std::string& id);
 

@@ -117,6 +117,11 @@ TEST_F(GnomeHotkeysTest, AKeyTheShellBindsItselfIsTakenFromTheShell) {
   };
   EXPECT_EQ(strv("screenshot"), std::vector<std::string>{"<Super>F12"});
   EXPECT_EQ(strv("screenshot-window"), std::vector<std::string>{"<Alt>Print"});
+
+  // Switched off, the Shell has its key again (it is among its defaults); the rest is left alone.
+  hotkeys->unbind_all();
+  EXPECT_EQ(strv("screenshot"), (std::vector<std::string>{"<Super>F12", "<Shift>Print"}));
+  EXPECT_EQ(strv("screenshot-window"), std::vector<std::string>{"<Alt>Print"});
 }
 
 TEST_F(GnomeHotkeysTest, TheSameKeyForBothActionsIsRefused) {
