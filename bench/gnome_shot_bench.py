@@ -106,7 +106,7 @@ def gnome_figures(rounds):
             session.press("Escape")
             wait_for(lambda: "kelvo: close_overlays from " in read_log()[mark:], "the editor to close")
         try:
-            wait_for(lambda: "kelvo: get_state from main" in read_log(), "Kelvo to start", 60)
+            wait_for(lambda: "kelvo: shot_info from overlay-0" in read_log(), "Kelvo to start", 60)
             figures = measure(
                 rounds, read_log,
                 lambda: subprocess.Popen(session.base + session.env + env + [KELVO, "shot"],

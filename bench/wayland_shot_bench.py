@@ -84,7 +84,7 @@ def sway_figures(rounds):
         kelvo = subprocess.Popen(session.base + session.env + env + [KELVO, "--hidden"], stdout=log,
                                  stderr=subprocess.STDOUT, cwd=home)
         try:
-            wait_until(lambda: b"kelvo: get_state from main" in open(log.name, "rb").read(), timeout=60, interval=0,
+            wait_until(lambda: b"kelvo: shot_info from overlay-0" in open(log.name, "rb").read(), timeout=60, interval=0,
                        what="Kelvo to start")
             out = os.path.join(home, "out")
             shots, saves, grims = measure(

@@ -19,7 +19,8 @@ class RunsKelvo:
         cls.kelvo = subprocess.Popen(
             cls.session.base + cls.session.env + cls.kelvo_env + list(env) + [cls.kelvo_program, "--hidden"],
             stdout=cls.log, stderr=subprocess.STDOUT, cwd=cls.kelvo_cwd)
-        wait_until(lambda: "kelvo: get_state from main" in cls.read_log()[mark:], timeout=60, what="Kelvo to start")
+        # A hidden start makes only the editor page ahead; it asks for its shot once loaded.
+        wait_until(lambda: "kelvo: shot_info from overlay-0" in cls.read_log()[mark:], timeout=60, what="Kelvo to start")
 
     @classmethod
     def end_kelvo(cls):
