@@ -123,10 +123,10 @@ def gnome_figures(rounds):
     return figures
 
 
-def x11_figures(rounds):
+def x11_figures(rounds, monitors=((1920, 1080), (1280, 1024))):
     from harness import Session  # noqa: E402
 
-    s = Session(monitors=[(1920, 1080), (1280, 1024)]).start()
+    s = Session(monitors=list(monitors)).start()
     try:
         s.run(["xdotool", "mousemove", "100", "100"])
         s.start_kelvo("--hidden", env={"KELVO_TIMING": "1"})

@@ -20,8 +20,10 @@ constexpr guint kNetworkProcessLimit = 64;
 WebKitMemoryPressureSettings* pressure_settings(guint limit_mb) {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(settings, limit_mb);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+  // Strict first: the conservative threshold must stay below the strict one, whose default (0.5)
+  // would refuse a conservative 0.5.
   webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
   webkit_memory_pressure_settings_set_poll_interval(settings, 10);
   return settings;
 }
