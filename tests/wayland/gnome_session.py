@@ -11,7 +11,9 @@ ahead: nobody can answer the Shell's question headless; screenshot() takes one t
 portal. gsd-media-keys runs GNOME's custom keybindings, as in a real session. run() runs a
 command as the session's user with the session's environment.
 """
+import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -54,9 +56,13 @@ class GnomeSession(UserSession):
             raise
 
     def _start(self):
+        # Only GNOME's portal back-ends: where another desktop's are installed too (the KDE test's
+        # packages), the portal of this version lends their interfaces to any desktop that lacks
+        # them, and GNOME 43 would seem to offer global shortcuts.
+        self.env = [f"XDG_DESKTOP_PORTAL_DIR={self.gnome_portals()}"]
         system_bus = self.start_bus(f"--address=unix:path={self.runtime}/system-bus")
-        self.env = [f"DBUS_SESSION_BUS_ADDRESS={self.start_bus()}", f"DBUS_SYSTEM_BUS_ADDRESS={system_bus}",
-                    f"WAYLAND_DISPLAY={DISPLAY_NAME}"]
+        self.env += [f"DBUS_SESSION_BUS_ADDRESS={self.start_bus()}", f"DBUS_SYSTEM_BUS_ADDRESS={system_bus}",
+                     f"WAYLAND_DISPLAY={DISPLAY_NAME}"]
         monitors = [a for m in MONITORS.values() for a in ("--virtual-monitor", f"{m['width']}x{m['height']}")]
         shell = self._spawn("gnome-shell", "--headless", "--wayland", "--no-x11", f"--wayland-display={DISPLAY_NAME}",
                             *monitors)
@@ -70,7 +76,7 @@ class GnomeSession(UserSession):
             raise RuntimeError(f"gnome-shell did not start ({e}); the session's log:\n{self.read_log()}") from None
         # Services the bus starts (the portal) learn the display only from here.
         self.run("dbus-update-activation-environment", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
-                 "DBUS_SYSTEM_BUS_ADDRESS")
+                 "DBUS_SYSTEM_BUS_ADDRESS", "XDG_DESKTOP_PORTAL_DIR")
         self.run("gdbus", "call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore",
                  "--object-path", "/org/freedesktop/impl/portal/PermissionStore",
                  "--method", "org.freedesktop.impl.portal.PermissionStore.SetPermission",
@@ -102,6 +108,17 @@ class GnomeSession(UserSession):
                         "org.gnome.Shell", name, check=False)
         text = done.stdout.decode().strip()
         return text[2:-3] if done.returncode == 0 and text.startswith("(<") else None
+
+    def gnome_portals(self):
+        folder = os.path.join(self.dir, "portals")
+        os.mkdir(folder)
+        for name in glob.glob("/usr/share/xdg-desktop-portal/portals/*.portal"):
+            with open(name) as f:
+                text = f.read()
+            if re.search(r"^UseIn=.*\bgnome\b", text, re.M | re.I):
+                shutil.copy(name, folder)
+        os.chmod(folder, 0o755)
+        return folder
 
     def shell_answers(self):
         return self.shell_property("Mode") is not None
