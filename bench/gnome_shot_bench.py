@@ -44,6 +44,8 @@ def wait_for(predicate, what, timeout=30):
 
 
 def median(values):
+    if not values:
+        return "not stamped"
     return f"median {statistics.median(values):7.1f} ms (min {min(values):6.1f}, max {max(values):6.1f}, n={len(values)})"
 
 
@@ -75,13 +77,16 @@ def measure(rounds, read_log, start_shot, close, save, portal=None):
         save(r)
         save_ms = time.monotonic() * 1000 - start_save
         log = read_log()[mark:]
-        save_capture = stamps(log, "save: captured")[0] - stamps(log, "save: capturing")[0]
+        # A save from a picture the desktop picked (KWin's active screen) has no capturing step.
+        captured, capturing = stamps(log, "save: captured"), stamps(log, "save: capturing")
+        save_capture = captured[0] - capturing[0] if captured and capturing else None
         portal_ms = portal(r) if portal else None
         if r > 0:
             figures.shot.append(painted - start)
             figures.shot_capture.append(shot_capture)
             figures.save.append(save_ms)
-            figures.save_capture.append(save_capture)
+            if save_capture is not None:
+                figures.save_capture.append(save_capture)
             if portal_ms is not None:
                 figures.portal.append(portal_ms)
         time.sleep(0.3)
