@@ -9,7 +9,7 @@ same two monitors, measured in the same run:
 
 The session, Kelvo's granted desktop entry and the test's own keys are the KDE end-to-end test's
 (tests/wayland/test_kde_kelvo.py); the rounds and their timing are the GNOME bench's. Needs the
-KDE packages (scripts/deps --kde). Run as root after building:
+KDE packages (scripts/deps --test). Run as root after building:
     KELVO_BIN=build/kelvo /usr/bin/python3 bench/kde_shot_bench.py [rounds]
 """
 import os
@@ -55,7 +55,7 @@ def kde_figures(rounds):
 def main():
     rounds = max(7, int(sys.argv[1]) if len(sys.argv) > 1 else 9)
     if missing_programs():
-        print(f"needs {', '.join(missing_programs())} (scripts/deps --kde); nothing measured")
+        print(f"needs {', '.join(missing_programs())} (scripts/deps --test); nothing measured")
         return 1
     kde = kde_figures(rounds)
     print(f"headless KDE Plasma (KWin), 2 x {WIDTH}x{HEIGHT}, {rounds} interleaved rounds after one warm-up")

@@ -5,7 +5,7 @@ outputs, a drag and Ctrl+C copy the frozen pixels and Escape closes; the shortcu
 Kelvo's shortcut, and invoking it opens the editor. Each output shows a picture in which every
 pixel says where it is, so a cut in the wrong place or from the wrong output cannot match.
 
-Needs the KDE packages (scripts/deps --kde); skipped without them."""
+Needs the KDE packages (scripts/deps --test); skipped without them."""
 import ast
 import os
 import select
@@ -228,6 +228,6 @@ class KelvoInKde(RunsKelvo, unittest.TestCase):
 if __name__ == "__main__":
     missing = missing_programs() + [p for p in (KELVO, FAKE_INPUT) if not os.path.exists(p)]
     if missing:
-        print(f"skipped: {', '.join(missing)} not installed (scripts/deps --kde installs the KDE session)")
+        print(f"skipped: {', '.join(missing)} not installed (scripts/deps --test installs the KDE session)")
         sys.exit(77)
     unittest.main()
