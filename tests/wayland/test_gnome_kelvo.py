@@ -3,7 +3,7 @@ through the desktop portal, editors are full-screen windows and the desktop runs
 `kelvo full` saves the monitor's exact pixels (checked against the portal's own answer, taken by
 the test) and leaves no portal file behind; `kelvo shot` covers both monitors with full-screen
 editors and Escape closes them; "Set up in GNOME" on the Options page (driven by keys) writes
-custom keybindings, and pressing the key then opens the editor. The desktop shows a picture in
+custom keybindings: pressing the one key then opens the editor, the other saves the monitor. The desktop shows a picture in
 which every pixel says where it is (red and green count x and y), so a cut in the wrong place
 cannot match."""
 import ast
@@ -20,6 +20,7 @@ from gi.repository import GdkPixbuf  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gnome_session import MONITORS, GnomeSession, missing_programs  # noqa: E402
 from kelvo_process import RunsKelvo  # noqa: E402
+from user_session import complete_png  # noqa: E402
 from test_sway_kelvo import crop, pattern_png, pixel, rgb_of, wait_until  # noqa: E402
 
 BUILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
@@ -163,7 +164,7 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
         self.assertEqual(self.uncovered(self.screenshot("editors")), {}, "a monitor is not covered")
         self.close_with_escape(mark)
 
-    def test_set_up_in_gnome_writes_keybindings_and_pressing_the_key_opens_the_editor(self):
+    def test_set_up_in_gnome_writes_keybindings_that_open_the_editor_and_save_the_monitor(self):
         mark = len(self.read_log())
         # A second start brings the app window forward on its start page. No StatusNotifierWatcher
         # is on the bus (no AppIndicator extension), so the page is told nothing shows the icon.
@@ -191,6 +192,27 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
         self.session.press("Alt_L+Shift_L+x")
         self.wait_for_editors(mark)
         self.close_with_escape(mark)
+
+        # The other key runs `kelvo full`.
+        self.assert_key_saves_the_monitor("Shift_L+Print")
+
+    def assert_key_saves_the_monitor(self, keys):
+        """Pressing keys makes the pointer's monitor land in Kelvo's save folder, exactly as the
+        portal shows it to the test."""
+        mark = len(self.read_log())
+        pictures = pictures_under(self.session.home)
+        before = self.screenshot("before-key-full")
+        self.session.press(keys)
+        # Kelvo's default save folder: "Kelvo" in the user's pictures folder.
+        new_png = lambda: [p for p in pictures_under(self.session.home) - pictures
+                           if os.path.basename(os.path.dirname(p)) == "Kelvo" and complete_png(p)]
+        self.wait_in_log(mark, lambda _: new_png(), f"the save from {keys}")
+        after = self.screenshot("after-key-full")
+        saved = rgb_of(GdkPixbuf.Pixbuf.new_from_file(new_png()[0]))
+        m = next((m for m in MONITORS.values() if (m["width"], m["height"]) == saved[:2]), None)
+        self.assertIsNotNone(m, f"{new_png()[0]} is {saved[:2]}, no monitor's size")
+        self.assertTrue(any(saved[2] == crop(r, m["x"], m["y"], m["width"], m["height"]) for r in (before, after)),
+                        "the save is not the portal's picture of its monitor")
 
 
 if __name__ == "__main__":

@@ -90,3 +90,12 @@ class UserSession:
         shutil.chown(path, self.user, self.user)
         return path
 
+
+def complete_png(path):
+    """Whether path holds a whole PNG (a program may still be writing it)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return False
+    return data.startswith(b"\x89PNG\r\n\x1a\n") and data.endswith(b"IEND\xaeB`\x82")
