@@ -47,8 +47,9 @@ bool write_list(GSettings* list, const std::vector<std::string>& paths) {
 
 // GNOME Shell binds keys of its own (Shift+Print: a screenshot at once; Print: its screenshot
 // tool) and they win over custom keybindings, which then never run. A key the user gives Kelvo
-// is taken out of the Shell's lists; the Shell's other keys stay.
-bool release_from_shell(GSettingsBackend* backend, const std::string& binding) {
+// is taken out of the Shell's lists; the Shell's other keys stay. `taken`: whether the Shell had it.
+bool release_from_shell(GSettingsBackend* backend, const std::string& binding, bool& taken) {
+  taken = false;
   GSettingsSchema* schema = find_schema(kShellSchema);
   if (!schema) return true;  // no Shell here, nothing to take the key from
   g_auto(GStrv) keys = g_settings_schema_list_keys(schema);
@@ -62,6 +63,7 @@ bool release_from_shell(GSettingsBackend* backend, const std::string& binding) {
     for (gchar** b = bound; *b; ++b)
       if (g_ascii_strcasecmp(*b, binding.c_str()) != 0) kept.push_back(*b);
     if (kept.size() == g_strv_length(bound)) continue;
+    taken = true;
     kept.push_back(nullptr);
     ok = g_settings_set_strv(shell, *key, kept.data()) && ok;
   }
@@ -100,16 +102,37 @@ bool return_to_shell(GSettingsBackend* backend, const std::string& binding) {
   return ok;
 }
 
+bool has_path(GSettings* list, const std::string& path) {
+  const std::vector<std::string> paths = read_list(list);
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 std::string not_installed() { return _("GNOME's keyboard settings are not installed here."); }
 std::string not_written() { return _("GNOME's keyboard settings could not be changed."); }
 
 }  // namespace
 
-GnomeCustomKeybindings::GnomeCustomKeybindings(GSettingsBackend* backend)
-    : backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr) {}
+struct GnomeCustomKeybindings::Shared {
+  explicit Shared(GSettingsBackend* b) : backend(b ? G_SETTINGS_BACKEND(g_object_ref(b)) : nullptr) {}
+  ~Shared() {
+    if (backend) g_object_unref(backend);
+  }
+  std::mutex mutex;
+  GSettingsBackend* backend;
+  std::vector<guint> regrabs;  // pending timeouts
+};
+
+const std::vector<std::chrono::milliseconds> GnomeCustomKeybindings::kRegrabDelays = {std::chrono::seconds(1),
+                                                                                     std::chrono::seconds(5)};
+
+GnomeCustomKeybindings::GnomeCustomKeybindings(GSettingsBackend* backend,
+                                               std::vector<std::chrono::milliseconds> regrab_delays)
+    : shared_(std::make_shared<Shared>(backend)), regrab_delays_(std::move(regrab_delays)) {}
 
 GnomeCustomKeybindings::~GnomeCustomKeybindings() {
-  if (backend_) g_object_unref(backend_);
+  std::lock_guard lock(shared_->mutex);
+  for (guint id : shared_->regrabs) g_source_remove(id);
+  shared_->regrabs.clear();
 }
 
 bool GnomeCustomKeybindings::available() {
@@ -127,14 +150,16 @@ std::string GnomeCustomKeybindings::entry_path(const std::string& id) {
 
 Result<void> GnomeCustomKeybindings::write(const std::string& id, const std::string& name, const std::string& command,
                                            const std::string& binding) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(shared_->mutex);
+  GSettingsBackend* backend = shared_->backend;
   const std::string path = entry_path(id);
-  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend_, path.c_str());
-  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
+  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend, path.c_str());
+  g_autoptr(GSettings) list = open_settings(kListSchema, backend);
   if (!entry || !list) return fail(not_installed());
+  bool taken = false;
   // The entry first, so GNOME never lists an entry that has no command yet.
   if (!g_settings_set_string(entry, "name", name.c_str()) || !g_settings_set_string(entry, "command", command.c_str()) ||
-      !g_settings_set_string(entry, "binding", binding.c_str()) || !release_from_shell(backend_, binding))
+      !g_settings_set_string(entry, "binding", binding.c_str()) || !release_from_shell(backend, binding, taken))
     return fail(not_written());
   std::vector<std::string> paths = read_list(list);
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
@@ -142,30 +167,66 @@ Result<void> GnomeCustomKeybindings::write(const std::string& id, const std::str
     if (!write_list(list, paths)) return fail(not_written());
   }
   g_settings_sync();
+  if (taken) regrab_later(path, binding);
   return {};
 }
 
+// The Shell lets a key go only once it has rebuilt its key table, in an idle callback after it
+// hears of the change; asked for the key before that (a busy Shell, ~50 ms is enough), it
+// refuses, and the daemon keeps the entry without a key. Writing the entry's key anew (empty,
+// then the key, each written through) has the daemon ask again. The daemon ignores a write of
+// the value the entry already has, hence the empty one between.
+void GnomeCustomKeybindings::regrab_later(const std::string& path, const std::string& binding) {
+  struct Regrab {
+    std::shared_ptr<Shared> shared;
+    std::string path, binding;
+    guint id = 0;
+  };
+  for (std::chrono::milliseconds delay : regrab_delays_) {
+    auto* regrab = new Regrab{shared_, path, binding};
+    regrab->id = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        +[](gpointer data) -> gboolean {
+          auto* r = static_cast<Regrab*>(data);
+          std::lock_guard lock(r->shared->mutex);
+          std::erase(r->shared->regrabs, r->id);
+          g_autoptr(GSettings) entry = open_settings(kEntrySchema, r->shared->backend, r->path.c_str());
+          g_autoptr(GSettings) list = open_settings(kListSchema, r->shared->backend);
+          if (!entry || !list || !has_path(list, r->path)) return G_SOURCE_REMOVE;
+          // Only while the entry still has the key written then: not after a change or a removal.
+          g_autofree gchar* now = g_settings_get_string(entry, "binding");
+          if (r->binding != now) return G_SOURCE_REMOVE;
+          g_settings_set_string(entry, "binding", "");
+          g_settings_sync();
+          g_settings_set_string(entry, "binding", r->binding.c_str());
+          g_settings_sync();
+          return G_SOURCE_REMOVE;
+        },
+        regrab, +[](gpointer data) { delete static_cast<Regrab*>(data); });
+    shared_->regrabs.push_back(regrab->id);
+  }
+}
+
 Result<void> GnomeCustomKeybindings::remove(const std::string& id) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(shared_->mutex);
+  GSettingsBackend* backend = shared_->backend;
   const std::string path = entry_path(id);
-  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend_, path.c_str());
-  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
+  g_autoptr(GSettings) entry = open_settings(kEntrySchema, backend, path.c_str());
+  g_autoptr(GSettings) list = open_settings(kListSchema, backend);
   if (!entry || !list) return fail(not_installed());
   std::vector<std::string> paths = read_list(list);
   if (std::erase(paths, path) > 0 && !write_list(list, paths)) return fail(not_written());
   g_autofree gchar* binding = g_settings_get_string(entry, "binding");
-  if (!return_to_shell(backend_, binding)) return fail(not_written());
+  if (!return_to_shell(backend, binding)) return fail(not_written());
   for (const char* key : {"name", "command", "binding"}) g_settings_reset(entry, key);
   g_settings_sync();
   return {};
 }
 
 bool GnomeCustomKeybindings::listed(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  g_autoptr(GSettings) list = open_settings(kListSchema, backend_);
-  if (!list) return false;
-  const std::vector<std::string> paths = read_list(list);
-  return std::find(paths.begin(), paths.end(), entry_path(id)) != paths.end();
+  std::lock_guard lock(shared_->mutex);
+  g_autoptr(GSettings) list = open_settings(kListSchema, shared_->backend);
+  return list && has_path(list, entry_path(id));
 }
 
 }  // namespace kelvo

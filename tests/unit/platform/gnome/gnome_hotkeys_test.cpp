@@ -4,6 +4,9 @@
 #include <gio/gsettingsbackend.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+
 #include "tests/unit/temp_folder.h"
 
 namespace kelvo {
@@ -122,6 +125,61 @@ TEST_F(GnomeHotkeysTest, AKeyTheShellBindsItselfIsTakenFromTheShell) {
   hotkeys->unbind_all();
   EXPECT_EQ(strv("screenshot"), (std::vector<std::string>{"<Super>F12", "<Shift>Print"}));
   EXPECT_EQ(strv("screenshot-window"), std::vector<std::string>{"<Alt>Print"});
+}
+
+// The daemon that runs custom keybindings may ask the Shell for the key before the Shell has let
+// it go, and then never asks again: a key taken from the Shell is written again a little later
+// (empty, then the key, so the daemon sees a change), but only while the entry still has it.
+TEST_F(GnomeHotkeysTest, AKeyTakenFromTheShellIsWrittenAgainLaterWhileTheEntryHasIt) {
+  GSettingsSchema* schema = g_settings_schema_source_lookup(g_settings_schema_source_get_default(),
+                                                            "org.gnome.shell.keybindings", TRUE);
+  if (!schema) GTEST_SKIP() << "GNOME Shell's keybinding schema is not installed";
+  g_settings_schema_unref(schema);
+  // The Shell's defaults hold <Shift>Print (screenshot) and Print, not <Control>Print or <Alt><Shift>x.
+  GnomeCustomKeybindings store(backend_, {std::chrono::milliseconds(20)});
+  std::map<std::string, std::vector<std::string>> seen;  // entry path -> bindings written
+  std::vector<GSettings*> watched;
+  for (const std::string& path : {shot_, full_}) {
+    GSettings* entry = settings(kEntry, path.c_str());
+    watched.push_back(entry);
+    g_object_set_data_full(G_OBJECT(entry), "path", g_strdup(path.c_str()), g_free);
+    g_signal_connect(entry, "changed::binding", G_CALLBACK(+[](GSettings* s, const gchar*, gpointer data) {
+                       g_autofree gchar* value = g_settings_get_string(s, "binding");
+                       (*static_cast<decltype(seen)*>(data))[static_cast<const char*>(g_object_get_data(G_OBJECT(s), "path"))]
+                           .push_back(value);
+                     }),
+                     &seen);
+  }
+  // Runs the default main context well past the regrab delay; what was written meanwhile.
+  auto written_later = [&] {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    seen.clear();
+    bool done = false;
+    g_timeout_add(150, +[](gpointer d) { return *static_cast<bool*>(d) = true, G_SOURCE_REMOVE; }, &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    return seen;
+  };
+  using Seen = std::map<std::string, std::vector<std::string>>;
+
+  ASSERT_TRUE(store.write("kelvo-shot", "shot", "kelvo shot", "<Alt><Shift>x"));
+  ASSERT_TRUE(store.write("kelvo-full", "full", "kelvo full", "<Shift>Print"));
+  EXPECT_EQ(written_later(), (Seen{{full_, {"", "<Shift>Print"}}}));
+  EXPECT_EQ(entry_string(full_, "binding"), "<Shift>Print");
+
+  // Changed to a key the Shell does not hold before the regrab: the old key is not written back.
+  ASSERT_TRUE(store.remove("kelvo-full"));
+  ASSERT_TRUE(store.write("kelvo-full", "full", "kelvo full", "Print"));
+  ASSERT_TRUE(store.write("kelvo-full", "full", "kelvo full", "<Control>Print"));
+  EXPECT_EQ(written_later(), Seen{});
+  EXPECT_EQ(entry_string(full_, "binding"), "<Control>Print");
+
+  // Removed before the regrab: the entry stays out of the list and without a key.
+  ASSERT_TRUE(store.write("kelvo-full", "full", "kelvo full", "<Shift>Print"));
+  ASSERT_TRUE(store.remove("kelvo-full"));
+  EXPECT_EQ(written_later(), Seen{});
+  EXPECT_EQ(list(), (std::vector<std::string>{kUserEntry, shot_}));
+  EXPECT_EQ(entry_string(full_, "binding"), "");
+  for (GSettings* entry : watched) g_object_unref(entry);
 }
 
 TEST_F(GnomeHotkeysTest, TheSameKeyForBothActionsIsRefused) {
