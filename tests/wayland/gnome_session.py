@@ -9,7 +9,8 @@ session leaves it with Escape, pressed through Mutter's remote desktop service l
 key (press(); move_pointer() moves the pointer). The portal's screenshot permission is granted
 ahead: nobody can answer the Shell's question headless; screenshot() takes one through the
 portal. gsd-media-keys runs GNOME's custom keybindings, as in a real session. run() runs a
-command as the session's user with the session's environment.
+command as the session's user with the session's environment; hold_shell() stops the Shell for
+a moment, as a busy one.
 """
 import glob
 import os
@@ -137,6 +138,16 @@ class GnomeSession(UserSession):
     def move_pointer(self, dx, dy):
         """Moves the pointer by dx, dy; the desktop's edges stop it."""
         self._input(f"move {dx} {dy}")
+
+    def hold_shell(self, seconds):
+        """Stops the Shell for seconds, as a Shell busy with something else would be: what is
+        sent to it meanwhile waits."""
+        pid = self.processes[0].pid  # the Shell itself: setpriv and env exec it
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            time.sleep(seconds)
+        finally:
+            os.kill(pid, signal.SIGCONT)
 
     def screenshot(self, path):
         """The whole desktop through the portal, into path (a folder the user may write); the

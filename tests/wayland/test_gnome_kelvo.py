@@ -3,12 +3,14 @@ through the desktop portal, editors are full-screen windows and the desktop runs
 `kelvo full` saves the monitor's exact pixels (checked against the portal's own answer, taken by
 the test) and leaves no portal file behind; `kelvo shot` covers both monitors with full-screen
 editors and Escape closes them; "Set up in GNOME" on the Options page (driven by keys) writes
-custom keybindings: pressing the one key then opens the editor, the other saves the monitor. The desktop shows a picture in
+custom keybindings: pressing the one key then opens the editor, the other saves the monitor, even
+when the Shell was too busy to let that key go at once. The desktop shows a picture in
 which every pixel says where it is (red and green count x and y), so a cut in the wrong place
 cannot match."""
 import ast
 import os
 import sys
+import threading
 import time
 import unittest
 
@@ -174,10 +176,15 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
         # Backwards from the end of the start page: the tray hint's "Got it" (shown once, and this
         # is the first time), Help, About, Options. Options opens with the General tab focused;
         # the Hotkeys tab then has two switches and two fields before "Set up in GNOME".
-        for key in ["Shift_L+Tab"] * 4 + ["Return", "Right"] + ["Tab"] * 5 + ["Return"]:
+        for key in ["Shift_L+Tab"] * 4 + ["Return", "Right"] + ["Tab"] * 5:
             self.session.press(key)
             time.sleep(0.2)
+        # The Shell stands still while Kelvo writes, as a busy one does: it lets Shift+Print go only
+        # after gsd-media-keys has asked it for the key and been refused. Kelvo writes the key
+        # again 1 s later, and gsd-media-keys asks again.
+        self.press_holding_the_shell("Return", mark, "kelvo: set_up_desktop_shortcuts from main")
         self.wait_in_log(mark, lambda log: "kelvo: set_up_desktop_shortcuts -> {" in log, "the page to set up the shortcuts")
+        set_up = time.monotonic()
 
         listed = self.session.run("gsettings", "get", "org.gnome.settings-daemon.plugins.media-keys",
                                   "custom-keybindings").stdout.decode().removeprefix("@as ")
@@ -193,8 +200,26 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
         self.wait_for_editors(mark)
         self.close_with_escape(mark)
 
-        # The other key runs `kelvo full`.
+        # The other key runs `kelvo full`, once Kelvo has written it again.
+        time.sleep(max(0.0, set_up + 1.5 - time.monotonic()))
         self.assert_key_saves_the_monitor("Shift_L+Print")
+
+    def press_holding_the_shell(self, key, mark, line):
+        """Presses key and holds the Shell still for 0.3 s from the moment the log since mark
+        has line."""
+        def hold():
+            deadline = time.monotonic() + 10
+            while line not in self.read_log()[mark:]:
+                if time.monotonic() > deadline:
+                    return
+                time.sleep(0.0005)
+            self.session.hold_shell(0.3)
+        holder = threading.Thread(target=hold)
+        holder.start()
+        try:
+            self.session.press(key)
+        finally:
+            holder.join()
 
     def assert_key_saves_the_monitor(self, keys):
         """Pressing keys makes the pointer's monitor land in Kelvo's save folder, exactly as the
