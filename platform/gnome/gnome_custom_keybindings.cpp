@@ -171,11 +171,11 @@ Result<void> GnomeCustomKeybindings::write(const std::string& id, const std::str
   return {};
 }
 
-// The Shell lets a key go only once it has rebuilt its key table, in an idle callback after it
-// hears of the change; asked for the key before that (a busy Shell, ~50 ms is enough), it
-// refuses, and the daemon keeps the entry without a key. Writing the entry's key anew (empty,
-// then the key, each written through) has the daemon ask again. The daemon ignores a write of
-// the value the entry already has, hence the empty one between.
+// The daemon asks the Shell for an entry's key about 50 ms after it sees the entry. The Shell
+// lets its own key go only once it gets round to rebuilding its key table after hearing of the
+// change; a Shell busy for longer than that refuses, and the daemon keeps the entry without a
+// key. Writing the entry's key anew (empty, then the key, each written through) has the daemon
+// ask again; writing the value the entry already has does not reach it, hence the empty one.
 void GnomeCustomKeybindings::regrab_later(const std::string& path, const std::string& binding) {
   struct Regrab {
     std::shared_ptr<Shared> shared;
