@@ -67,6 +67,7 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
 
   // The windows as they stand when the screen freezes: read right before the pictures.
   step_timing("shot: app windows checked");
+  windows.prepare_frozen();  // alongside the capture
   ShotWindows frozen = read_shot_windows(app, request.select_window);
   step_timing("shot: window list read");
   auto pictures = capture_screens(app);

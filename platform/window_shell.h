@@ -42,6 +42,9 @@ class WindowShell {
   // shared picture, or only what it paints from it, no longer than that. Fails when this shell
   // cannot paint it; the window is then shown once the page is ready.
   virtual Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) = 0;
+  // The screen is about to be captured: a shell may make ready, meanwhile, what show_frozen
+  // will paint into. Returns at once.
+  virtual void prepare_frozen() {}
   // The editor page shows its own copy of the picture now: the window's copy may go.
   virtual void page_painted(const std::string& label) = 0;
 

@@ -47,6 +47,8 @@ struct Mapping {
   std::size_t length;
 };
 
+}  // namespace
+
 CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height) {
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, int(width));
   if (stride <= 0 || width == 0 || height == 0) return nullptr;
@@ -77,6 +79,8 @@ CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height) {
   return surface;
 }
 
+namespace {
+
 // Writes the darkened picture as RGB24 rows of `stride` bytes. A large picture is darkened in
 // two halves at once, one on each core: the first pixel on screen waits for all of it.
 void dim_into(const ScreenPicture& picture, uint8_t* out, std::size_t stride) {
@@ -104,9 +108,13 @@ bool complete(const ScreenPicture& picture) {
 
 }  // namespace
 
-CairoSurfacePtr dimmed_surface(const ScreenPicture& picture) {
+CairoSurfacePtr dimmed_surface(const ScreenPicture& picture, CairoSurfacePtr into) {
   if (!complete(picture)) return nullptr;
-  CairoSurfacePtr surface = rgb24_surface_in_huge_pages(picture.width, picture.height);
+  CairoSurfacePtr surface = std::move(into);
+  if (surface && (cairo_image_surface_get_width(surface.get()) != int(picture.width) ||
+                  cairo_image_surface_get_height(surface.get()) != int(picture.height)))
+    surface.reset();
+  if (!surface) surface = rgb24_surface_in_huge_pages(picture.width, picture.height);
   if (!surface) return nullptr;
   dim_into(picture, cairo_image_surface_get_data(surface.get()),
            std::size_t(cairo_image_surface_get_stride(surface.get())));

@@ -22,10 +22,15 @@ struct CairoSurfaceDestroy {
 };
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
 
+// An RGB24 image surface in memory of its own, on huge pages where the system gives them (each
+// fresh 4 KiB page costs a fault on first touch). Its bytes are not set. Null when too large.
+CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height);
+
 // The picture as cairo paints it, darkened by half as the editor page darkens it. This is the
-// slow part of showing the picture: call it off the main thread. Fails when cairo cannot make
-// a surface that large.
-CairoSurfacePtr dimmed_surface(const ScreenPicture& picture);
+// slow part of showing the picture: call it off the main thread. Written into `into` when that
+// has the picture's size (a surface made ready ahead), else into a new one. Fails when cairo
+// cannot make a surface that large.
+CairoSurfacePtr dimmed_surface(const ScreenPicture& picture, CairoSurfacePtr into = nullptr);
 
 // All calls on the main thread.
 class FrozenPicture {

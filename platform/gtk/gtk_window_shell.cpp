@@ -370,7 +370,10 @@ Result<void> GtkWindowShell::hide(const std::string& label) {
     if (v.spec.editor && placement_) placement_->hiding(v.window);
     gtk_widget_hide(GTK_WIDGET(v.window));
     if (v.frozen) v.frozen->drop();
-    if (v.spec.editor) give_back_->soon();  // the shot ended
+    if (v.spec.editor) {  // the shot ended
+      frozen_surfaces_.forget(v.spec.label);  // one made ready for a shot that failed
+      give_back_->soon();
+    }
     return {};
   }, false);
 }
@@ -441,7 +444,8 @@ Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
 }
 
 Result<void> GtkWindowShell::show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) {
-  auto surface = dimmed_surface(*picture);  // on the calling thread: the main thread stays free
+  // On the calling thread: the main thread stays free.
+  auto surface = dimmed_surface(*picture, frozen_surfaces_.take(label, picture->width, picture->height));
   if (!surface) return fail("The picture is too large to paint.");
   return on_window(label, [&](View& v) -> Result<void> {
     if (!v.frozen) return fail("Window " + label + " is no editor.");
@@ -449,6 +453,8 @@ Result<void> GtkWindowShell::show_frozen(const std::string& label, std::shared_p
     return {};
   });
 }
+
+void GtkWindowShell::prepare_frozen() { frozen_surfaces_.prepare(); }
 
 void GtkWindowShell::page_painted(const std::string& label) {
   post_to_main([this, label] {

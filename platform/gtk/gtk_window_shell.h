@@ -15,6 +15,7 @@
 #include "platform/gtk/call_sink.h"
 #include "platform/gtk/editor_placement.h"
 #include "platform/gtk/frozen_picture.h"
+#include "platform/gtk/frozen_surfaces.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_watchdog.h"
 #include "platform/gtk/web_memory.h"
@@ -67,6 +68,7 @@ class GtkWindowShell : public WindowShell {
   Result<void> set_bounds(const std::string& label, const Rect& bounds) override;
   Result<void> create_editor_window(std::size_t index) override;
   Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) override;
+  void prepare_frozen() override;
   void page_painted(const std::string& label) override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
   void quit(int status) override;
@@ -116,6 +118,7 @@ class GtkWindowShell : public WindowShell {
   std::function<void(const std::string&)> on_page_gone_;
   int exit_status_ = 0;
   std::unique_ptr<EditorPlacement> placement_;
+  FrozenSurfaces frozen_surfaces_;
 };
 
 }  // namespace kelvo::gtk
