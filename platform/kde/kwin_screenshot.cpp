@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "base/translate.h"
 
@@ -109,12 +112,31 @@ Result<std::vector<MonitorPicture>> KwinScreenshot::capture_all() {
   if (!monitors) return fail(monitors.error());
   if (monitors->empty()) return fail(_("The desktop reports no monitors."));
   const bool with_pointer = include_pointer_ && include_pointer_();
-  std::vector<MonitorPicture> out;
-  for (const MonitorInfo& monitor : *monitors) {
-    auto picture = capture_output(monitor, with_pointer);
-    if (!picture) return fail(picture.error());
-    out.push_back(std::move(*picture));
+  // Every output asked at once: KWin renders and writes each on its own while the others'
+  // pixels are read and converted here, rather than one output after the other.
+  std::vector<std::future<Result<MonitorPicture>>> others;
+  for (std::size_t i = 1; i < monitors->size(); ++i) {
+    try {
+      others.push_back(std::async(std::launch::async, [this, &monitor = (*monitors)[i], with_pointer] {
+        return capture_output(monitor, with_pointer);
+      }));
+    } catch (const std::system_error&) {
+      others.push_back(std::async(std::launch::deferred, [this, &monitor = (*monitors)[i], with_pointer] {
+        return capture_output(monitor, with_pointer);
+      }));  // no thread to be had: asked in turn below
+    }
   }
+  std::vector<MonitorPicture> out;
+  auto first = capture_output(monitors->front(), with_pointer);
+  std::optional<std::string> failed;
+  if (first) out.push_back(std::move(*first));
+  else failed = first.error();
+  for (auto& other : others) {
+    auto picture = other.get();  // each waited for, so none outlives the call
+    if (!picture && !failed) failed = picture.error();
+    if (picture && !failed) out.push_back(std::move(*picture));
+  }
+  if (failed) return fail(*failed);
   return out;
 }
 
