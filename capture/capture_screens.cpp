@@ -13,7 +13,7 @@ namespace {
 
 // Facilities may hand over undefined or zero alpha (X servers do); pictures are always opaque.
 // One sweep, four pixels at a time: OR-ing 0xff into the fourth byte of each (little-endian).
-void make_opaque(std::vector<uint8_t>& pixels) {
+void make_opaque(std::span<uint8_t> pixels) {
   static_assert(std::endian::native == std::endian::little);
   using V = uint32_t __attribute__((vector_size(16)));
   uint8_t* p = pixels.data();
@@ -39,14 +39,19 @@ std::optional<PointerPosition> pointer_to_paint(App& app) {
   return std::nullopt;
 }
 
-// The monitor's picture, opaque, with the cursor painted in when the pointer is over it.
+// A monitor's pixels at `place` made opaque, with the cursor painted in when the pointer is over them.
+void finish(std::span<uint8_t> pixels, const ScreenPicture& place, float scale,
+            const std::optional<PointerPosition>& pointer) {
+  make_opaque(pixels);
+  if (pointer && contains(place, *pointer)) {
+    draw_cursor(pixels, place.width, place.height, saturating_i64(pointer->x - place.x),
+                saturating_i64(pointer->y - place.y), scale);
+  }
+}
+
 ScreenPicture finished(MonitorPicture& monitor, const std::optional<PointerPosition>& pointer) {
   ScreenPicture picture = std::move(monitor.picture);
-  make_opaque(picture.pixels);
-  if (pointer && contains(picture, *pointer)) {
-    draw_cursor(picture.pixels, picture.width, picture.height, saturating_i64(pointer->x - picture.x),
-                saturating_i64(pointer->y - picture.y), monitor.scale);
-  }
+  finish(picture.pixels, picture, monitor.scale, pointer);
   return picture;
 }
 
@@ -62,6 +67,16 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app) {
   for (MonitorPicture& monitor : *captured) pictures.push_back(finished(monitor, pointer));
   if (pictures.empty()) return fail(_("No monitor found."));
   return pictures;
+}
+
+Result<bool> capture_screen_in_place(App& app, const Rect& area, std::size_t room,
+                                     const std::function<void(ScreenCapture::Lent&)>& use) {
+  const std::optional<PointerPosition> pointer = pointer_to_paint(app);
+  return app.services.screens->capture_in_place(area, room, [&](ScreenCapture::Lent& lent) {
+    const ScreenPicture place{.x = area.x, .y = area.y, .width = lent.width, .height = lent.height};
+    finish(lent.bytes.first(std::size_t(lent.width) * lent.height * 4), place, lent.scale, pointer);
+    use(lent);
+  });
 }
 
 Result<std::optional<ScreenPicture>> capture_current_screen(App& app) {

@@ -2,6 +2,7 @@
 // Freezing the desktop: one picture per monitor, in the capture facility's order, with an
 // arrow cursor painted at the pointer when the user asks for it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/result.h"
 #include "app/shared.h"
 #include "platform/image.h"
+#include "platform/services.h"
 
 namespace kelvo {
 
@@ -19,6 +21,12 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app);
 // The monitor the user is on, captured alone where the desktop does that by itself (as
 // capture_screens finishes each picture); nothing where it does not. Blocks like capture_screens.
 Result<std::optional<ScreenPicture>> capture_current_screen(App& app);
+
+// The monitor at `area` captured into memory the capture keeps (ScreenCapture::capture_in_place),
+// finished there as capture_screens finishes each picture, and lent to `use`; false where the
+// capture keeps no such memory or no monitor has that area. Blocks like capture_screens.
+Result<bool> capture_screen_in_place(App& app, const Rect& area, std::size_t room,
+                                     const std::function<void(ScreenCapture::Lent&)>& use);
 
 // Paints the arrow cursor into an RGBA buffer of width×height pixels with its tip at pixel
 // (cx, cy), scaled by `scale` (never below 1). Nothing outside the picture or buffer is touched.

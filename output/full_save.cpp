@@ -91,24 +91,56 @@ Result<std::vector<uint8_t>> encode(ScreenPicture& picture, bool jpeg, int quali
   return bytes;
 }
 
-// Countdown, capture, pick, name, encode, write. Returns the path of the new file.
+// The monitor the user is on, encoded where the capture keeps its pixels: no picture-sized
+// buffer of fresh memory, whose first touch after an idle spell costs as much as the capture
+// and the encoding together. Nothing where the capture keeps no such memory or the monitor is
+// not known: the caller captures and picks as usual.
+std::optional<Result<std::vector<uint8_t>>> encode_in_place(App& app, const MonitorPick& monitor, bool jpeg,
+                                                             int quality) {
+  if (monitor.kind != MonitorPick::Pointer || !app.services.display || !app.services.screens->can_capture_in_place())
+    return std::nullopt;
+  auto current = app.services.display->current_monitor();
+  if (!current) return std::nullopt;
+  const Rect* area = &current->area;
+  std::optional<Result<std::vector<uint8_t>>> bytes;
+  const std::size_t room = std::size_t(area->height);  // PNG's filter byte a row
+  auto lent = capture_screen_in_place(app, *area, room, [&](ScreenCapture::Lent& picture) {
+    step_timing("save: captured");
+    if (jpeg)
+      bytes = encode_jpeg(picture.bytes.first(std::size_t(picture.width) * picture.height * 4), picture.width,
+                          picture.height, quality);
+    else
+      bytes = encode_png_in_place(picture.bytes, picture.width, picture.height);
+  });
+  if (!lent) return Result<std::vector<uint8_t>>(fail(lent.error()));
+  return bytes;
+}
+
+// The picture the request names, encoded.
+Result<std::vector<uint8_t>> capture_and_encode(App& app, const MonitorPick& monitor, bool jpeg, int quality) {
+  if (auto bytes = encode_in_place(app, monitor, jpeg, quality)) return std::move(*bytes);
+  auto captured = capture_picked(app, monitor);
+  if (!captured) return fail(captured.error());
+  ScreenPicture picture = std::move(*captured);
+  const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
+  if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));
+  step_timing("save: picked");
+  return encode(picture, jpeg, quality);
+}
+
+// Countdown, capture, pick, encode, name, write. Returns the path of the new file. Encoded in
+// memory first, so a failing encoder never leaves a file behind.
 Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
   step_timing("save: capturing");
-  auto captured = capture_picked(app, request.monitor);
-  if (!captured) return fail(captured.error());
-  ScreenPicture picture = std::move(*captured);
-
-  const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
-  if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));
-  step_timing("save: picked");
   const Settings settings = current_settings(app.shared);
+  const bool jpeg = request.path ? is_jpeg_name(*request.path) : settings.format == "jpg";
+  auto bytes = capture_and_encode(app, request.monitor, jpeg, settings.quality);
+  if (!bytes) return fail(bytes.error());
+  step_timing("save: encoded");
 
-  // Encoded in memory first, so a failing encoder never leaves a file behind.
   if (request.path) {
-    auto bytes = encode(picture, is_jpeg_name(*request.path), settings.quality);
-    if (!bytes) return fail(bytes.error());
     auto written = write_new_file(*request.path, *bytes, nullptr);
     if (!written)
       return fail(fill(_("Cannot save {path}: {reason}"), {{"path", *request.path}, {"reason", written.error()}}));
@@ -120,9 +152,6 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
   Clock& clock = *app.services.clock;
   const std::string name = "Kelvo " + clock.format_local(clock.now(), "%Y-%m-%d %H-%M-%S");
   const std::string& ext = settings.format;
-  auto bytes = encode(picture, ext == "jpg", settings.quality);
-  if (!bytes) return fail(bytes.error());
-  step_timing("save: encoded");
   return write_new_file(free_file_name(*folder, name, ext), *bytes,
                         [&] { return free_file_name(*folder, name, ext); });
 }

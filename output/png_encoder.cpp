@@ -98,6 +98,37 @@ std::vector<uint8_t> png_file(std::span<const uint8_t> compressed, uint32_t widt
   return out;
 }
 
+// Filters the rows in place, each moved one byte on behind its filter byte, and compresses them.
+// `pixels` holds the rows and then one spare byte a row.
+Result<std::vector<uint8_t>> filter_and_compress_in_place(std::span<uint8_t> pixels, uint32_t width, uint32_t height,
+                                                          bool in_two_parts) {
+  auto checked = checked_stride(pixels.size(), width, height);
+  if (!checked) return fail(checked.error());
+  const std::size_t stride = *checked;
+  const std::size_t filtered_bytes = (stride + 1) * height;
+  if (pixels.size() < filtered_bytes) return fail(_("The picture is incomplete."));
+
+  // Row y moves to y * (stride + 1), behind its filter byte: over its own bytes and the start of
+  // the rows below, never over the rows above, which it still needs. So rows go from the bottom
+  // up, each from its end.
+  uint8_t* const p = pixels.data();
+  auto filter_rows = [&](std::size_t first, std::size_t end) {
+    for (std::size_t y = end; y-- > first;) {
+      uint8_t* row = p + y * stride;
+      uint8_t* dst = p + y * (stride + 1) + 1;
+      if (y == 0) {
+        std::memmove(dst, row, stride);
+      } else {
+        subtract_rows_backward(row, row - stride, dst, stride);
+      }
+      dst[-1] = kFilterUp;
+    }
+  };
+  auto compressed = zlib_stream(std::span<uint8_t>(p, filtered_bytes), stride + 1, in_two_parts, filter_rows);
+  if (!compressed) return fail(compressed.error());
+  return png_file(*compressed, width, height);
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
@@ -146,31 +177,20 @@ Result<std::vector<uint8_t>> encode_png_in_place(std::vector<uint8_t>&& rgba, ui
   std::vector<uint8_t> pixels = std::move(rgba);
   auto checked = checked_stride(pixels.size(), width, height);
   if (!checked) return fail(checked.error());
-  const std::size_t stride = *checked;
-  const std::size_t filtered_bytes = (stride + 1) * height;
   // One more byte a row; no new buffer when the capture left room for them.
-  pixels.resize(filtered_bytes);
-
-  // Row y moves to y * (stride + 1), behind its filter byte: over its own bytes and the start of
-  // the rows below, never over the rows above, which it still needs. So rows go from the bottom
-  // up, each from its end.
-  uint8_t* const p = pixels.data();
-  auto filter_rows = [&](std::size_t first, std::size_t end) {
-    for (std::size_t y = end; y-- > first;) {
-      uint8_t* row = p + y * stride;
-      uint8_t* dst = p + y * (stride + 1) + 1;
-      if (y == 0) {
-        std::memmove(dst, row, stride);
-      } else {
-        subtract_rows_backward(row, row - stride, dst, stride);
-      }
-      dst[-1] = kFilterUp;
-    }
-  };
-  auto compressed = zlib_stream(std::span<uint8_t>(p, filtered_bytes), stride + 1, in_two_parts, filter_rows);
-  if (!compressed) return fail(compressed.error());
+  pixels.resize((*checked + 1) * height);
+  auto encoded = filter_and_compress_in_place(pixels, width, height, in_two_parts);
   pixels = {};
-  return png_file(*compressed, width, height);
+  return encoded;
+}
+
+std::size_t png_in_place_bytes(uint32_t width, uint32_t height) { return (std::size_t(width) * 4 + 1) * height; }
+
+Result<std::vector<uint8_t>> encode_png_in_place(std::span<uint8_t> buffer, uint32_t width, uint32_t height) {
+  const unsigned __int128 needed = ((unsigned __int128)width * 4 + 1) * height;
+  if (needed > buffer.size()) return fail(_("The picture is incomplete."));
+  return filter_and_compress_in_place(buffer.first(std::size_t(needed)), width, height,
+                                      png_in_two_parts(std::size_t(needed), usable_cores()));
 }
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,24 @@ class ScreenCapture {
   // knows best which it is (KWin's active screen); nothing where it does not, and the caller
   // captures every monitor and picks one.
   virtual Result<std::optional<MonitorPicture>> capture_current() { return std::nullopt; }
+
+  // One monitor's picture lent for the length of a call, in memory the capture keeps for the
+  // next one: straight RGBA rows (alpha not yet fixed) and then `room` spare bytes, all the
+  // caller's to change until `use` returns. A full-screen save encodes it where it lies, with
+  // no fresh picture-sized buffer (slow to touch after an idle spell). Returns false, without
+  // calling `use`, where the back-end keeps no such memory or `area` is no monitor's now; the
+  // caller then captures as usual.
+  struct Lent {
+    std::span<uint8_t> bytes;  // width * height * 4 + room
+    uint32_t width = 0, height = 0;
+    float scale = 1;
+  };
+  virtual Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) {
+    (void)area, (void)room, (void)use;
+    return false;
+  }
+  // Whether capture_in_place can lend anything at all (asked before looking up a monitor).
+  virtual bool can_capture_in_place() { return false; }
 };
 
 // A desktop that lets programs take screenshots only once the user allowed it (GNOME asks

@@ -255,6 +255,27 @@ class FakeScreenCapture : public ScreenCapture {
     if (error) return fail(*error);
     return current;
   }
+
+  // A capture that keeps memory of its own and lends a monitor's pixels from it (X11's).
+  bool lends = false;
+  std::atomic<int> lent_captures{0};
+  std::vector<uint8_t> kept;  // what was lent last, room included
+  bool can_capture_in_place() override { return lends; }
+  Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) override {
+    if (!lends) return false;
+    if (error) return fail(*error);
+    for (const MonitorPicture& m : screens) {
+      const ScreenPicture& p = m.picture;
+      if (Rect{p.x, p.y, p.width, p.height} != area) continue;
+      ++lent_captures;
+      kept = p.pixels;
+      kept.resize(p.pixels.size() + room, 0xee);  // the room holds anything
+      Lent lent{kept, p.width, p.height, m.scale};
+      use(lent);
+      return true;
+    }
+    return false;
+  }
 };
 
 // The monitors are those the capture fake shows, unless a test lists others; the monitor the

@@ -155,6 +155,38 @@ Result<std::vector<MonitorPicture>> X11ScreenCapture::capture_all() {
   return pictures;
 }
 
+Result<bool> X11ScreenCapture::capture_in_place(const Rect& area, std::size_t room,
+                                                const std::function<void(Lent&)>& use) {
+  std::lock_guard lock(mutex_);
+  auto conn = connect();
+  if (!conn) return fail(conn.error());
+  Connection& c = **conn;
+  if (!c.layout_ok || !c.has_shm) return false;
+  auto monitors = x11::list_monitors(c.c, c.screen, c.has_randr_monitors);
+  if (!monitors) return fail(monitors.error());
+  auto monitor = std::ranges::find_if(*monitors, [&](const MonitorInfo& m) { return m.area == area; });
+  if (monitor == monitors->end() || area.width == 0 || area.height == 0) return false;
+  const std::size_t bytes = std::size_t(area.width) * area.height * 4;
+  if (room > SIZE_MAX - bytes || !c.ensure_segment(bytes + room)) return false;
+  if (auto got = get_image_into_segment(c, area); !got) return fail(got.error());
+  x_pixels_to_rgba(c.shm_data, c.shm_data, bytes / 4, c.layout);  // in place: pixel by pixel
+  Lent lent{std::span<uint8_t>(c.shm_data, bytes + room), area.width, area.height, monitor->scale};
+  use(lent);
+  return true;
+}
+
+Result<void> X11ScreenCapture::get_image_into_segment(Connection& conn, const Rect& rect) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+      conn.c,
+      xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect.x), int16_t(rect.y), uint16_t(rect.width),
+                        uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
+      &error));
+  if (!reply) return fail(x_error_text(_("Cannot capture the screen"), error));
+  if (reply->size < std::size_t(rect.width) * rect.height * 4) return fail(_("Cannot capture the screen (short image)."));
+  return {};
+}
+
 bool X11ScreenCapture::uses_shared_memory() {
   std::lock_guard lock(mutex_);
   auto conn = connect();
@@ -179,14 +211,7 @@ Result<ScreenPicture> X11ScreenCapture::capture(Connection& conn, const Rect& re
   picture.pixels.resize(bytes);
 
   if (conn.ensure_segment(bytes)) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        conn.c,
-        xcb_shm_get_image(conn.c, conn.screen->root, int16_t(rect.x), int16_t(rect.y), uint16_t(rect.width),
-                          uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, conn.segment, 0),
-        &error));
-    if (!reply) return fail(x_error_text(_("Cannot capture the screen"), error));
-    if (reply->size < bytes) return fail(_("Cannot capture the screen (short image)."));
+    if (auto got = get_image_into_segment(conn, rect); !got) return fail(got.error());
     x_pixels_to_rgba(conn.shm_data, picture.pixels.data(), bytes / 4, conn.layout);
     return picture;
   }

@@ -20,6 +20,9 @@ class X11ScreenCapture : public ScreenCapture {
 
   // Lists the monitors as they are now and captures each: all in one call under one lock.
   Result<std::vector<MonitorPicture>> capture_all() override;
+  // Into the shared memory segment kept between captures, converted there (none without MIT-SHM).
+  Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) override;
+  bool can_capture_in_place() override { return uses_shared_memory(); }
 
   // Whether captures go through shared memory (for benchmarks and diagnostics).
   bool uses_shared_memory();
@@ -28,6 +31,8 @@ class X11ScreenCapture : public ScreenCapture {
   struct Connection;
   Result<Connection*> connect();
   Result<ScreenPicture> capture(Connection& conn, const Rect& rect);
+  // MIT-SHM GetImage of `rect` into the kept segment, which must be large enough.
+  Result<void> get_image_into_segment(Connection& conn, const Rect& rect);
 
   std::mutex mutex_;
   std::string display_;

@@ -255,6 +255,56 @@ TEST_F(FullSave, ADesktopThatCapturesTheCurrentMonitorItselfIsTakenAtItsWord) {
   ASSERT_TRUE(all.value && *all.value);
 }
 
+TEST_F(FullSave, TheMonitorUnderThePointerIsEncodedWhereTheCaptureLendsIt) {
+  // No picture of every monitor: one monitor, finished (opaque, the cursor painted in) and
+  // encoded in the capture's own memory, as PNG or JPEG; the same file as the usual road gives.
+  f.platform.screens.lends = true;
+  f.platform.display.pointer_at = PointerPosition{45, 5};
+  set([](Settings& s) { s.captureCursor = true; });
+  Outcome png, jpeg, all;
+  start_full_save(f.app, FullSaveRequest{.path = (home.path / "lent.png").string(), .done = png.sink()});
+  start_full_save(f.app, FullSaveRequest{.path = (home.path / "lent.jpg").string(), .done = jpeg.sink()});
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 0);
+  EXPECT_EQ(f.platform.screens.lent_captures.load(), 2);
+  f.platform.screens.lends = false;
+  start_full_save(f.app, FullSaveRequest{.path = (home.path / "usual.png").string(), .done = all.sink()});
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 1);
+
+  ASSERT_TRUE(png.value && *png.value && jpeg.value && *jpeg.value && all.value && *all.value);
+  auto lent = decode_picture(read_file(home.path / "lent.png"));
+  auto usual = decode_picture(read_file(home.path / "usual.png"));
+  ASSERT_TRUE(lent && usual);
+  EXPECT_EQ(std::pair(lent->width, lent->height), std::pair(20u, 10u));
+  EXPECT_EQ(lent->rgba, usual->rgba);
+  EXPECT_EQ(pixel_at(*lent, 19, 9), (std::vector<uint8_t>{10, 10, 200, 255}));
+  int cursor_pixels = 0;
+  for (uint32_t y = 0; y < lent->height; ++y)
+    for (uint32_t x = 0; x < lent->width; ++x) cursor_pixels += pixel_at(*lent, x, y) != pixel_at(*lent, 19, 9);
+  EXPECT_GT(cursor_pixels, 0) << "the cursor at (45, 5) is painted in";
+  auto as_jpeg = decode_picture(read_file(home.path / "lent.jpg"));
+  ASSERT_TRUE(as_jpeg);
+  EXPECT_EQ(std::pair(as_jpeg->width, as_jpeg->height), std::pair(20u, 10u));
+}
+
+TEST_F(FullSave, ALentCaptureThatFailsSaysSoAndOneThatHasNoSuchMonitorFallsBack) {
+  f.platform.screens.lends = true;
+  f.platform.display.pointer_at = PointerPosition{45, 5};
+  f.platform.display.current = MonitorInfo{Rect{38, -2, 26, 14}, 1, "DP-2"};  // no monitor's exact area
+  Outcome fallback, failed;
+  start_full_save(f.app, FullSaveRequest{.done = fallback.sink()});
+  ASSERT_TRUE(fallback.value && *fallback.value) << fallback.value->error();
+  EXPECT_EQ(f.platform.screens.lent_captures.load(), 0);
+  auto picture = decode_picture(read_file(**fallback.value));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(20u, 10u));  // picked as before
+
+  f.platform.display.current.reset();
+  f.platform.screens.error = "The X server went away.";
+  start_full_save(f.app, FullSaveRequest{.done = failed.sink()});
+  ASSERT_TRUE(failed.value && !*failed.value);
+  EXPECT_EQ(failed.value->error(), "Could not take the screenshot. The X server went away.");
+}
+
 TEST_F(FullSave, ToANamedFileItNeverOverwritesAndTellsOnlyTheCaller) {
   const fs::path taken = home.path / "taken.png";
   std::ofstream(taken) << "mine";

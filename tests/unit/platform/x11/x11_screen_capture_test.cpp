@@ -95,6 +95,23 @@ TEST(X11ScreenCapture, CapturesExactlyWhatIsOnScreen) {
     auto again = capture.capture_all();
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)[0].picture.pixels, picture.pixels);
+
+    // Lent in the kept segment: the same pixels, with the room asked for after them. Only a
+    // monitor's own area is lent, and only through shared memory.
+    EXPECT_EQ(capture.can_capture_in_place(), shm);
+    int calls = 0;
+    auto lent = capture.capture_in_place(Rect{0, 0, 320, 200}, 200, [&](ScreenCapture::Lent& l) {
+      ++calls;
+      EXPECT_EQ(std::tuple(l.width, l.height, l.bytes.size()), std::tuple(320u, 200u, 320u * 200 * 4 + 200));
+      ScreenPicture view{.pixels = {l.bytes.begin(), l.bytes.begin() + 320 * 200 * 4}, .width = 320, .height = 200};
+      EXPECT_EQ(view.pixels, picture.pixels);
+    });
+    ASSERT_TRUE(lent) << lent.error();
+    EXPECT_EQ(std::pair(*lent, calls), std::pair(shm, shm ? 1 : 0));
+    auto not_a_monitor = capture.capture_in_place(Rect{0, 0, 100, 100}, 0, [&](ScreenCapture::Lent&) { ++calls; });
+    ASSERT_TRUE(not_a_monitor);
+    EXPECT_FALSE(*not_a_monitor);
+    EXPECT_EQ(calls, shm ? 1 : 0);
   }
 }
 
@@ -150,6 +167,13 @@ TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
   EXPECT_EQ(std::tuple(right.picture.x, right.picture.y, right.picture.width, right.picture.height),
             std::tuple(800, 0, 600u, 400u));
   EXPECT_EQ(right.picture.pixels, drawn);
+  // Lent, the kept segment grown to fit this monitor and its room.
+  std::vector<uint8_t> lent_pixels;
+  auto lent = capture.capture_in_place(Rect{800, 0, 600, 400}, 400, [&](ScreenCapture::Lent& l) {
+    lent_pixels.assign(l.bytes.begin(), l.bytes.begin() + 600 * 400 * 4);
+  });
+  ASSERT_TRUE(lent && *lent);
+  EXPECT_EQ(lent_pixels, drawn);
 
   X11Display display(server->display().c_str());
   auto listed = display.monitors();
