@@ -59,6 +59,9 @@ struct Shared {
   std::atomic<uint64_t> next_shot_id{1};
   Guarded<RegisteredHotkeys> hotkeys;
   std::atomic<bool> busy{false};
+  // How many shots were ended (capture/shot.h's end_shot): a capture sees whether the user
+  // closed its editors while it was still storing the pictures they already showed.
+  std::atomic<uint64_t> shots_ended{0};
   // A delayed capture counting down (capture/countdown.h): idle, counting or cancelled.
   std::atomic<int> countdown{0};
 };

@@ -18,6 +18,14 @@ namespace kelvo {
 // capture thread, never on the main thread, which answers the pointer request.
 Result<std::vector<ScreenPicture>> capture_screens(App& app);
 
+// The same, where the capture lends each monitor's pixels in memory of its own
+// (ScreenCapture::capture_in_place): `first_look` sees each finished picture there, by index,
+// before it is copied into the picture returned, so an editor can show it without waiting for
+// that copy's fresh memory (slow to touch after an idle spell). Should the monitors change
+// meanwhile, all are captured anew and looked at again. Elsewhere as capture_screens.
+using FirstLook = std::function<void(std::size_t index, const PictureView& picture)>;
+Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& first_look);
+
 // The monitor the user is on, captured alone where the desktop does that by itself (as
 // capture_screens finishes each picture); nothing where it does not. Blocks like capture_screens.
 Result<std::optional<ScreenPicture>> capture_current_screen(App& app);

@@ -38,9 +38,11 @@ bool any_editor_visible(WindowShell& windows) {
 // Each editor window paints its monitor's picture itself and is shown at once, so the screen
 // freezes before the page has decoded its copy. A window that cannot paint it is shown when
 // its page is ready ("overlay_ready").
-void show_frozen_editors(App& app, const std::shared_ptr<const std::vector<ScreenPicture>>& pictures) {
+void show_frozen_editors(App& app, const std::shared_ptr<const std::vector<ScreenPicture>>& pictures,
+                         const std::vector<bool>& shown) {
   WindowShell& windows = *app.services.windows;
   for (std::size_t i = 0; i < pictures->size(); ++i) {
+    if (i < shown.size() && shown[i]) continue;
     const ScreenPicture& p = (*pictures)[i];
     std::string label = "overlay-" + std::to_string(i);
     // Shares the shot's pictures: the window holds them no longer than the shot does.
@@ -70,8 +72,21 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   windows.prepare_frozen();  // alongside the capture
   ShotWindows frozen = read_shot_windows(app, request.select_window);
   step_timing("shot: window list read");
-  auto pictures = capture_screens(app);
-  if (!pictures) return fail(pictures.error());
+  const uint64_t ended_before = app.shared.shots_ended.load();
+  // Each editor shows its frozen picture the moment it is captured, from the capture's own
+  // memory where it lends it, before the shot's copy is made (fresh memory, slow after idling).
+  std::vector<bool> shown;
+  auto pictures = capture_screens(app, [&](std::size_t i, const PictureView& view) {
+    shown.resize(std::max(shown.size(), i + 1), false);
+    if (!ensure_editor_window(app, i)) return;
+    const std::string label = "overlay-" + std::to_string(i);
+    if (!windows.show_frozen_view(label, view)) return;
+    shown[i] = true;
+    show_editor_window(app, label, Rect{view.x, view.y, view.width, view.height});
+  });
+  if (!pictures) return fail(pictures.error());  // the shot's end hides what was shown
+  for (std::size_t i = pictures->size(); i < shown.size(); ++i)
+    if (shown[i]) (void)windows.hide("overlay-" + std::to_string(i));  // a monitor that went meanwhile
   std::size_t count = pictures->size();
   step_timing("shot: captured");
 
@@ -93,7 +108,13 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
     if (auto made = ensure_editor_window(app, i); !made) return fail(made.error());
 
   step_timing("shot: stored, editors exist");
-  show_frozen_editors(app, fresh);
+  if (app.shared.shots_ended.load() != ended_before) {
+    // Escape in an editor that showed its picture before the shot was stored: the shot ended
+    // then, and what was stored since goes too, or the page would open it again.
+    end_shot(app);
+    return Captured::kOpened;
+  }
+  show_frozen_editors(app, fresh, shown);
   step_timing("shot: frozen pictures shown");
   if (auto sent = windows.emit("shot", nullptr); !sent) return fail(sent.error());
   return Captured::kOpened;
@@ -192,6 +213,7 @@ void show_editor_window(App& app, const std::string& label, const Rect& r) {
 }
 
 void end_shot(App& app) {
+  app.shared.shots_ended.fetch_add(1);
   hide_editor_windows(app);
   std::shared_ptr<const std::vector<ScreenPicture>> dropped;
   std::shared_ptr<PreparedPng> dropped_png;  // a copy under way keeps its own

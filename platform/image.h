@@ -28,6 +28,15 @@ struct ScreenPicture {
   uint32_t height = 0;
 };
 
+// A monitor's finished picture (as ScreenPicture) in memory that is only lent for a moment.
+struct PictureView {
+  const uint8_t* rgba = nullptr;  // width * height * 4 bytes
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 // One monitor as a capture back-end hands it over: its picture (placed in physical desktop
 // pixels), the monitor's scale factor and the name the display server gives it.
 struct MonitorPicture {

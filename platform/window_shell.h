@@ -42,6 +42,13 @@ class WindowShell {
   // shared picture, or only what it paints from it, no longer than that. Fails when this shell
   // cannot paint it; the window is then shown once the page is ready.
   virtual Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) = 0;
+  // The same from pixels lent only for the length of the call (the capture's own memory, before
+  // the shot's picture is copied out of it): the shell keeps only what it paints. Fails where
+  // the shell paints only from the shot's picture.
+  virtual Result<void> show_frozen_view(const std::string& label, const PictureView& view) {
+    (void)label, (void)view;
+    return fail("This shell paints frozen pictures from the shot only.");
+  }
   // The screen is about to be captured: a shell may make ready, meanwhile, what show_frozen
   // will paint into. Returns at once.
   virtual void prepare_frozen() {}

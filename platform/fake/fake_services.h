@@ -260,6 +260,7 @@ class FakeScreenCapture : public ScreenCapture {
   bool lends = false;
   std::atomic<int> lent_captures{0};
   std::vector<uint8_t> kept;  // what was lent last, room included
+  std::function<void()> after_lending;  // runs once the lent pixels were used
   bool can_capture_in_place() override { return lends; }
   Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) override {
     if (!lends) return false;
@@ -272,6 +273,7 @@ class FakeScreenCapture : public ScreenCapture {
       kept.resize(p.pixels.size() + room, 0xee);  // the room holds anything
       Lent lent{kept, p.width, p.height, m.scale};
       use(lent);
+      if (after_lending) after_lending();
       return true;
     }
     return false;

@@ -84,6 +84,15 @@ class FakeWindowShell : public WindowShell {
     if (fail_frozen) return fail(*fail_frozen);
     return act("frozen", label, [&](Window& w) { w.frozen = std::move(picture); });
   }
+  // Lent pixels are painted from a copy, as a real shell keeps what it paints.
+  Result<void> show_frozen_view(const std::string& label, const PictureView& view) override {
+    std::lock_guard lock(mutex_);
+    if (fail_frozen) return fail(*fail_frozen);
+    auto copy = std::make_shared<ScreenPicture>();
+    copy->pixels.assign(view.rgba, view.rgba + std::size_t(view.width) * view.height * 4);
+    copy->x = view.x, copy->y = view.y, copy->width = view.width, copy->height = view.height;
+    return act("frozen", label, [&](Window& w) { w.frozen = std::move(copy); });
+  }
   void page_painted(const std::string& label) override {
     (void)act("painted", label, [](Window& w) { w.frozen.reset(); });
   }

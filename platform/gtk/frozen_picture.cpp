@@ -83,10 +83,10 @@ namespace {
 
 // Writes the darkened picture as RGB24 rows of `stride` bytes. A large picture is darkened in
 // two halves at once, one on each core: the first pixel on screen waits for all of it.
-void dim_into(const ScreenPicture& picture, uint8_t* out, std::size_t stride) {
+void dim_into(const PictureView& picture, uint8_t* out, std::size_t stride) {
   auto dim_rows = [&](uint32_t from, uint32_t to) {
     for (uint32_t y = from; y < to; ++y)
-      dim_row(picture.pixels.data() + std::size_t(y) * picture.width * 4,
+      dim_row(picture.rgba + std::size_t(y) * picture.width * 4,
               reinterpret_cast<uint32_t*>(out + y * stride), picture.width);
   };
   const uint32_t half = picture.height / 2;
@@ -110,6 +110,12 @@ bool complete(const ScreenPicture& picture) {
 
 CairoSurfacePtr dimmed_surface(const ScreenPicture& picture, CairoSurfacePtr into) {
   if (!complete(picture)) return nullptr;
+  return dimmed_surface(PictureView{picture.pixels.data(), picture.x, picture.y, picture.width, picture.height},
+                        std::move(into));
+}
+
+CairoSurfacePtr dimmed_surface(const PictureView& picture, CairoSurfacePtr into) {
+  if (!picture.rgba && picture.width && picture.height) return nullptr;
   CairoSurfacePtr surface = std::move(into);
   if (surface && (cairo_image_surface_get_width(surface.get()) != int(picture.width) ||
                   cairo_image_surface_get_height(surface.get()) != int(picture.height)))

@@ -31,6 +31,7 @@ CairoSurfacePtr rgb24_surface_in_huge_pages(uint32_t width, uint32_t height);
 // has the picture's size (a surface made ready ahead), else into a new one. Fails when cairo
 // cannot make a surface that large.
 CairoSurfacePtr dimmed_surface(const ScreenPicture& picture, CairoSurfacePtr into = nullptr);
+CairoSurfacePtr dimmed_surface(const PictureView& picture, CairoSurfacePtr into = nullptr);
 
 // All calls on the main thread.
 class FrozenPicture {

@@ -445,7 +445,14 @@ Result<void> GtkWindowShell::create_editor_window(std::size_t index) {
 
 Result<void> GtkWindowShell::show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) {
   // On the calling thread: the main thread stays free.
-  auto surface = dimmed_surface(*picture, frozen_surfaces_.take(label, picture->width, picture->height));
+  return show_dimmed(label, dimmed_surface(*picture, frozen_surfaces_.take(label, picture->width, picture->height)));
+}
+
+Result<void> GtkWindowShell::show_frozen_view(const std::string& label, const PictureView& view) {
+  return show_dimmed(label, dimmed_surface(view, frozen_surfaces_.take(label, view.width, view.height)));
+}
+
+Result<void> GtkWindowShell::show_dimmed(const std::string& label, CairoSurfacePtr surface) {
   if (!surface) return fail("The picture is too large to paint.");
   return on_window(label, [&](View& v) -> Result<void> {
     if (!v.frozen) return fail("Window " + label + " is no editor.");

@@ -68,6 +68,7 @@ class GtkWindowShell : public WindowShell {
   Result<void> set_bounds(const std::string& label, const Rect& bounds) override;
   Result<void> create_editor_window(std::size_t index) override;
   Result<void> show_frozen(const std::string& label, std::shared_ptr<const ScreenPicture> picture) override;
+  Result<void> show_frozen_view(const std::string& label, const PictureView& view) override;
   void prepare_frozen() override;
   void page_painted(const std::string& label) override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
@@ -119,6 +120,7 @@ class GtkWindowShell : public WindowShell {
   int exit_status_ = 0;
   std::unique_ptr<EditorPlacement> placement_;
   FrozenSurfaces frozen_surfaces_;
+  Result<void> show_dimmed(const std::string& label, CairoSurfacePtr surface);
 };
 
 }  // namespace kelvo::gtk

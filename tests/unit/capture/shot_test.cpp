@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "capture/shot_commands.h"
 #include "hotkeys/on_hotkey.h"
@@ -51,6 +53,70 @@ TEST_F(ShotTest, CaptureStoresPicturesMakesEditorsAndAnnouncesTheShot) {
   EXPECT_TRUE(f.platform.threads.sleeps.empty());
   EXPECT_FALSE(f.app.shared.busy);
   EXPECT_TRUE(f.platform.notifier.shown.empty());
+}
+
+TEST_F(ShotTest, WhereTheCaptureLendsEachMonitorItsEditorShowsItFromThereAndTheShotKeepsACopy) {
+  f.platform.screens.lends = true;
+  for (MonitorPicture& m : f.platform.screens.screens)
+    for (std::size_t i = 3; i < m.picture.pixels.size(); i += 4) m.picture.pixels[i] = 0;  // as X servers hand it
+  f.platform.display.pointer_at = PointerPosition{5, 0};  // the cursor on the second
+  (void)f.app.shared.settings.with_locked([](Settings& s) { s.captureCursor = true; });
+  start_capture(f.app, 0);
+
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 0);
+  EXPECT_EQ(f.platform.screens.lent_captures.load(), 2);
+  CurrentShot s = shot();
+  ASSERT_TRUE(s.pictures);
+  ASSERT_EQ(s.pictures->size(), 2u);
+  for (std::size_t i : {0u, 1u}) {
+    const ScreenPicture& stored = (*s.pictures)[i];
+    const ScreenPicture& painted = *windows().window("overlay-" + std::to_string(i)).frozen;
+    EXPECT_EQ(std::tuple(stored.x, stored.y, stored.width, stored.height),
+              std::tuple(painted.x, painted.y, painted.width, painted.height));
+    EXPECT_EQ(stored.pixels, painted.pixels) << "the editor shows the finished picture the shot keeps";
+    EXPECT_NE(stored.pixels, f.platform.screens.screens[i].picture.pixels) << "finished: opaque, with the cursor";
+    EXPECT_TRUE(windows().window("overlay-" + std::to_string(i)).visible);
+  }
+  // Each shown once, at once; the shot's event after both.
+  const auto& ops = windows().operations;
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "frozen overlay-0"), 1);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "show overlay-1"), 1);
+  ASSERT_EQ(windows().events.size(), 1u);
+  EXPECT_EQ(windows().events[0].first, "shot");
+}
+
+TEST_F(ShotTest, EscapeInAnEditorShownBeforeTheShotWasStoredEndsTheShotForGood) {
+  // The user closes the first editor while the second monitor is still being captured: no
+  // picture stays, no editor stays on screen, and no page is told of a shot to open.
+  f.platform.screens.lends = true;
+  f.platform.screens.after_lending = [&] {
+    f.platform.screens.after_lending = nullptr;
+    end_shot(f.app);
+  };
+  start_capture(f.app, 0);
+  EXPECT_FALSE(shot().pictures);
+  for (const char* label : {"overlay-0", "overlay-1"}) EXPECT_FALSE(windows().window(label).visible) << label;
+  for (const auto& [event, payload] : windows().events) EXPECT_NE(event, "shot");
+  EXPECT_FALSE(f.app.shared.busy);
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+  // The next shortcut opens the editor as usual.
+  start_capture(f.app, 0);
+  EXPECT_TRUE(shot().pictures);
+  EXPECT_TRUE(windows().window("overlay-1").visible);
+}
+
+TEST_F(ShotTest, MonitorsThatChangedWhileLentAreCapturedAnewAndShownFromTheNewPictures) {
+  // The display lists an area no capture has (a monitor went meanwhile): every monitor is
+  // captured again the usual way, and each editor shows the picture the shot keeps.
+  f.platform.screens.lends = true;
+  f.platform.display.monitor_list = std::vector<MonitorInfo>{{{0, 0, 4, 2}, 1, ""}, {{9, 9, 9, 9}, 1, ""}};
+  start_capture(f.app, 0);
+  EXPECT_EQ(f.platform.screens.all_captures.load(), 1);
+  CurrentShot s = shot();
+  ASSERT_TRUE(s.pictures && s.pictures->size() == 2u);
+  for (std::size_t i : {0u, 1u})
+    EXPECT_EQ(windows().window("overlay-" + std::to_string(i)).frozen->pixels, (*s.pictures)[i].pixels);
+  EXPECT_EQ((*s.pictures)[1].x, 4);
 }
 
 TEST_F(ShotTest, EditorsThatCannotPaintThePictureWaitHiddenForTheirPage) {
