@@ -7,12 +7,13 @@
 namespace kelvo::gtk {
 namespace {
 
-// A surface whose every page has been written once, so whoever fills it next faults nothing.
-CairoSurfacePtr touched_surface(uint32_t width, uint32_t height) {
-  CairoSurfacePtr surface = rgb24_surface_in_huge_pages(width, height);
-  if (!surface) return nullptr;
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const std::size_t size = std::size_t(cairo_image_surface_get_stride(surface.get())) * height;
+// Every page of an image surface written once, so whoever fills it next faults nothing (and
+// where its memory was in use before, this costs next to nothing).
+CairoSurfacePtr touched(CairoSurfacePtr surface) {
+  unsigned char* data = surface ? cairo_image_surface_get_data(surface.get()) : nullptr;
+  if (!data) return nullptr;
+  const std::size_t size =
+      std::size_t(cairo_image_surface_get_stride(surface.get())) * std::size_t(cairo_image_surface_get_height(surface.get()));
   for (std::size_t at = 0; at < size; at += 4096) data[at] = 0;
   if (size) data[size - 1] = 0;
   return surface;
@@ -30,7 +31,10 @@ void FrozenSurfaces::prepare() {
   std::lock_guard lock(mutex_);
   for (const auto& [label, size] : sizes_) {
     try {
-      auto made = std::async(std::launch::async, touched_surface, size.width, size.height);
+      auto made = std::async(std::launch::async, [this, label, size] {
+        CairoSurfacePtr made = touched(maker_ ? maker_(label, size.width, size.height) : nullptr);
+        return made ? std::move(made) : touched(rgb24_surface_in_huge_pages(size.width, size.height));
+      });
       if (auto old = pending_.find(label); old != pending_.end()) replaced.push_back(std::move(old->second));
       pending_[label] = std::move(made);
     } catch (const std::system_error&) {

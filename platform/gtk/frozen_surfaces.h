@@ -3,11 +3,13 @@
 //
 // Fresh memory is slow on its first touch, and far slower once the machine has idled: a
 // virtual machine hands freed memory back to its host, which then has to fault it in again
-// (some 50 ms for a 4K picture here, a shortcut pressed after a quiet spell). The capture
-// itself fills a fresh picture of that size, so the frozen picture's surface, faulted in on a
-// thread of its own at the same time, costs the first pixel almost nothing more. Nothing is
-// kept between shots: the surfaces exist from the capture until the frozen pictures go.
+// (some 50 ms for a 4K picture here, a shortcut pressed after a quiet spell). So a surface
+// comes, where the maker has one, from memory the window's drawing keeps anyway (touched
+// already), else from fresh memory faulted in on a thread of its own while the capture runs.
+// Nothing more is kept between shots: the surfaces exist from the capture until the frozen
+// pictures go.
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -19,7 +21,10 @@ namespace kelvo::gtk {
 
 class FrozenSurfaces {
  public:
-  FrozenSurfaces() = default;
+  // Makes the surface for a window's picture of a size, or null; called on a thread of its own.
+  using Maker = std::function<CairoSurfacePtr(const std::string& label, uint32_t width, uint32_t height)>;
+  // Without a maker, each surface is fresh memory faulted in on that thread.
+  explicit FrozenSurfaces(Maker maker = nullptr) : maker_(std::move(maker)) {}
   ~FrozenSurfaces();  // waits for surfaces still being made
   FrozenSurfaces(const FrozenSurfaces&) = delete;
   FrozenSurfaces& operator=(const FrozenSurfaces&) = delete;
@@ -37,6 +42,7 @@ class FrozenSurfaces {
   struct Size {
     uint32_t width = 0, height = 0;
   };
+  Maker maker_;
   std::mutex mutex_;
   std::map<std::string, Size> sizes_;
   std::map<std::string, std::future<CairoSurfacePtr>> pending_;

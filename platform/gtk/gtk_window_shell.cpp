@@ -1,7 +1,10 @@
 #include "platform/gtk/gtk_window_shell.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -462,6 +465,37 @@ Result<void> GtkWindowShell::show_dimmed(const std::string& label, CairoSurfaceP
 }
 
 void GtkWindowShell::prepare_frozen() { frozen_surfaces_.prepare(); }
+
+// An image surface in the memory the window's drawing keeps for pictures (on X11 cairo's pool
+// shared with the X server, kept between shots: touched already, and drawn without another
+// copy). Made on the main thread; null where the window has none, or when the main thread does
+// not answer soon (a fresh surface then does).
+CairoSurfacePtr GtkWindowShell::window_image_surface(const std::string& label, uint32_t width, uint32_t height) {
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false, abandoned = false;
+    CairoSurfacePtr surface;
+  };
+  auto answer = std::make_shared<Answer>();
+  post_to_main([this, label, width, height, answer] {
+    CairoSurfacePtr made;
+    if (auto view = find(label))
+      if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET((*view)->window)))
+        made.reset(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, int(width), int(height), 1));
+    std::lock_guard lock(answer->mutex);
+    if (answer->abandoned) return;  // freed here, with `made`
+    answer->surface = std::move(made);
+    answer->answered = true;
+    answer->done.notify_all();
+  });
+  std::unique_lock lock(answer->mutex);
+  if (!answer->done.wait_for(lock, std::chrono::milliseconds(300), [&] { return answer->answered; })) {
+    answer->abandoned = true;
+    return nullptr;
+  }
+  return std::move(answer->surface);
+}
 
 void GtkWindowShell::page_painted(const std::string& label) {
   post_to_main([this, label] {

@@ -119,8 +119,12 @@ class GtkWindowShell : public WindowShell {
   std::function<void(const std::string&)> on_page_gone_;
   int exit_status_ = 0;
   std::unique_ptr<EditorPlacement> placement_;
-  FrozenSurfaces frozen_surfaces_;
+  // Declared last: destroyed first, waiting for surfaces still being made.
+  FrozenSurfaces frozen_surfaces_{[this](const std::string& label, uint32_t w, uint32_t h) {
+    return window_image_surface(label, w, h);
+  }};
   Result<void> show_dimmed(const std::string& label, CairoSurfacePtr surface);
+  CairoSurfacePtr window_image_surface(const std::string& label, uint32_t width, uint32_t height);
 };
 
 }  // namespace kelvo::gtk

@@ -44,6 +44,26 @@ TEST(FrozenSurfaces, AMonitorThatChangedSizeOrAShotThatEndedGetsNoStaleSurface) 
   EXPECT_FALSE(surfaces.take("overlay-0", 800, 600));
 }
 
+TEST(FrozenSurfaces, TheMakersSurfaceIsTakenWhereItHasOneElseAFreshOne) {
+  // The window shell's maker hands out memory its drawing keeps; a window without any gets a
+  // fresh surface all the same.
+  cairo_surface_t* kept = nullptr;
+  FrozenSurfaces surfaces([&](const std::string& label, uint32_t w, uint32_t h) -> CairoSurfacePtr {
+    if (label != "overlay-0") return nullptr;
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(w), int(h)));
+    kept = s.get();
+    return s;
+  });
+  (void)surfaces.take("overlay-0", 64, 32);
+  (void)surfaces.take("overlay-1", 16, 8);
+  surfaces.prepare();
+  auto made = surfaces.take("overlay-0", 64, 32);
+  auto fresh = surfaces.take("overlay-1", 16, 8);
+  ASSERT_TRUE(made && fresh);
+  EXPECT_EQ(made.get(), kept);
+  EXPECT_EQ(std::pair(width_of(fresh), height_of(fresh)), std::pair(16, 8));
+}
+
 TEST(FrozenSurfaces, APreparedSurfaceIsWhatTheDarkenedPictureIsWrittenInto) {
   FrozenSurfaces surfaces;
   ScreenPicture p{.pixels = std::vector<uint8_t>(2 * 2 * 4, 255), .width = 2, .height = 2};
