@@ -64,7 +64,10 @@ def measure(rounds, read_log, start_shot, close, save, portal=None):
         wait_for(lambda: stamps(read_log()[mark:], "editor: frozen picture painted"), "the editor")
         log = read_log()[mark:]
         painted = stamps(log, "editor: frozen picture painted")[0]
-        shot_capture = stamps(log, "shot: captured")[0] - stamps(log, "shot: window list read")[0]
+        # The pixels are in hand once the capture returns or, where the first editor shows them
+        # from the capture's own memory before the shot keeps its copy (X11), once it shows them.
+        in_hand = min(stamps(log, "shot: captured")[:1] + stamps(log, "editor: showing")[:1])
+        shot_capture = in_hand - stamps(log, "shot: window list read")[0]
         client.wait(timeout=30)
         # Escape reaches the page (and its "close_overlays") once both pages are ready.
         wait_for(lambda: all(f"kelvo: overlay_ready from overlay-{i}" in read_log()[mark:] for i in (0, 1)),
