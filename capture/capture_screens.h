@@ -23,6 +23,7 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app);
 // before it is copied into the picture returned, so an editor can show it without waiting for
 // that copy's fresh memory (slow to touch after an idle spell). Should the monitors change
 // meanwhile, all are captured anew and looked at again. Elsewhere as capture_screens.
+// `first_look` runs while the capture holds its memory (and its lock): it must not capture.
 using FirstLook = std::function<void(std::size_t index, const PictureView& picture)>;
 Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& first_look);
 
