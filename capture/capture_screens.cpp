@@ -70,50 +70,32 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app) {
   return pictures;
 }
 
-Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& first_look) {
-  ScreenCapture& screens = *app.services.screens;
-  if (!first_look || !app.services.display || !screens.can_capture_in_place()) return capture_screens(app);
-  auto monitors = app.services.display->monitors();
-  if (!monitors || monitors->empty()) return capture_screens(app);
+Result<bool> capture_screens_in_place(App& app, const std::optional<Rect>& only, std::size_t room,
+                                      const std::function<void(ScreenCapture::Lent&)>& use) {
+  if (!app.services.screens->can_capture_in_place()) return false;
   const std::optional<PointerPosition> pointer = pointer_to_paint(app);
-  std::vector<ScreenPicture> pictures;
-  pictures.reserve(monitors->size());
-  for (std::size_t i = 0; i < monitors->size(); ++i) {
-    const Rect area = (*monitors)[i].area;
-    auto lent = screens.capture_in_place(area, 0, [&](ScreenCapture::Lent& l) {
-      const std::size_t bytes = std::size_t(l.width) * l.height * 4;
-      ScreenPicture picture{.x = area.x, .y = area.y, .width = l.width, .height = l.height};
-      finish(l.bytes.first(bytes), picture, l.scale, pointer);
-      first_look(i, PictureView{l.bytes.data(), area.x, area.y, l.width, l.height});
-      // One byte a row to spare, as the capture leaves it: a save encodes it as PNG in place.
-      picture.pixels.reserve(bytes + l.height);
-      advise_huge_pages(picture.pixels.data(), bytes);
-      picture.pixels.assign(l.bytes.begin(), l.bytes.begin() + std::ptrdiff_t(bytes));
-      pictures.push_back(std::move(picture));
-    });
-    if (!lent) return fail(lent.error());
-    if (!*lent) {
-      // The monitors changed meanwhile: all captured anew, and each looked at again.
-      auto again = capture_screens(app);
-      if (again)
-        for (std::size_t j = 0; j < again->size(); ++j) {
-          const ScreenPicture& p = (*again)[j];
-          first_look(j, PictureView{p.pixels.data(), p.x, p.y, p.width, p.height});
-        }
-      return again;
-    }
-  }
-  return pictures;
-}
-
-Result<bool> capture_screen_in_place(App& app, const Rect& area, std::size_t room,
-                                     const std::function<void(ScreenCapture::Lent&)>& use) {
-  const std::optional<PointerPosition> pointer = pointer_to_paint(app);
-  return app.services.screens->capture_in_place(area, room, [&](ScreenCapture::Lent& lent) {
-    const ScreenPicture place{.x = area.x, .y = area.y, .width = lent.width, .height = lent.height};
+  return app.services.screens->capture_in_place(only, room, [&](ScreenCapture::Lent& lent) {
+    const ScreenPicture place{.x = lent.x, .y = lent.y, .width = lent.width, .height = lent.height};
     finish(lent.bytes.first(std::size_t(lent.width) * lent.height * 4), place, lent.scale, pointer);
     use(lent);
   });
+}
+
+Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& first_look) {
+  std::vector<ScreenPicture> pictures;
+  auto lent = capture_screens_in_place(app, std::nullopt, 0, [&](ScreenCapture::Lent& l) {
+    const std::size_t bytes = std::size_t(l.width) * l.height * 4;
+    if (first_look) first_look(pictures.size(), PictureView{l.bytes.data(), l.x, l.y, l.width, l.height});
+    ScreenPicture picture{.x = l.x, .y = l.y, .width = l.width, .height = l.height};
+    // One byte a row to spare, as the capture leaves it: a save encodes it as PNG in place.
+    picture.pixels.reserve(bytes + l.height);
+    advise_huge_pages(picture.pixels.data(), bytes);
+    picture.pixels.assign(l.bytes.begin(), l.bytes.begin() + std::ptrdiff_t(bytes));
+    pictures.push_back(std::move(picture));
+  });
+  if (!lent) return fail(lent.error());
+  if (!*lent) return capture_screens(app);
+  return pictures;
 }
 
 Result<std::optional<ScreenPicture>> capture_current_screen(App& app) {

@@ -21,8 +21,7 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app);
 // The same, where the capture lends each monitor's pixels in memory of its own
 // (ScreenCapture::capture_in_place): `first_look` sees each finished picture there, by index,
 // before it is copied into the picture returned, so an editor can show it without waiting for
-// that copy's fresh memory (slow to touch after an idle spell). Should the monitors change
-// meanwhile, all are captured anew and looked at again. Elsewhere as capture_screens.
+// that copy's fresh memory (slow to touch after an idle spell). Elsewhere as capture_screens.
 // `first_look` runs while the capture holds its memory (and its lock): it must not capture.
 using FirstLook = std::function<void(std::size_t index, const PictureView& picture)>;
 Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& first_look);
@@ -31,11 +30,12 @@ Result<std::vector<ScreenPicture>> capture_screens(App& app, const FirstLook& fi
 // capture_screens finishes each picture); nothing where it does not. Blocks like capture_screens.
 Result<std::optional<ScreenPicture>> capture_current_screen(App& app);
 
-// The monitor at `area` captured into memory the capture keeps (ScreenCapture::capture_in_place),
-// finished there as capture_screens finishes each picture, and lent to `use`; false where the
-// capture keeps no such memory or no monitor has that area. Blocks like capture_screens.
-Result<bool> capture_screen_in_place(App& app, const Rect& area, std::size_t room,
-                                     const std::function<void(ScreenCapture::Lent&)>& use);
+// Each monitor (or only the one at `only`) captured into memory the capture keeps
+// (ScreenCapture::capture_in_place), finished there as capture_screens finishes each picture,
+// and lent to `use`; false where the capture keeps no such memory or no monitor has that area.
+// Blocks like capture_screens.
+Result<bool> capture_screens_in_place(App& app, const std::optional<Rect>& only, std::size_t room,
+                                      const std::function<void(ScreenCapture::Lent&)>& use);
 
 // Paints the arrow cursor into an RGBA buffer of width×height pixels with its tip at pixel
 // (cx, cy), scaled by `scale` (never below 1). Nothing outside the picture or buffer is touched.

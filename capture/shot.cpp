@@ -77,16 +77,11 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
   // memory where it lends it, before the shot's copy is made (fresh memory, slow after idling).
   std::vector<bool> shown;
   auto pictures = capture_screens(app, [&](std::size_t i, const PictureView& view) {
-    shown.resize(std::max(shown.size(), i + 1), false);
-    if (!ensure_editor_window(app, i)) return;
     const std::string label = "overlay-" + std::to_string(i);
-    if (!windows.show_frozen_view(label, view)) return;
-    shown[i] = true;
-    show_editor_window(app, label, Rect{view.x, view.y, view.width, view.height});
+    shown.push_back(ensure_editor_window(app, i) && windows.show_frozen_view(label, view));
+    if (shown.back()) show_editor_window(app, label, Rect{view.x, view.y, view.width, view.height});
   });
   if (!pictures) return fail(pictures.error());  // the shot's end hides what was shown
-  for (std::size_t i = pictures->size(); i < shown.size(); ++i)
-    if (shown[i]) (void)windows.hide("overlay-" + std::to_string(i));  // a monitor that went meanwhile
   std::size_t count = pictures->size();
   step_timing("shot: captured");
 

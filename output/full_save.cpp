@@ -101,10 +101,9 @@ std::optional<Result<std::vector<uint8_t>>> encode_in_place(App& app, const Moni
     return std::nullopt;
   auto current = app.services.display->current_monitor();
   if (!current) return std::nullopt;
-  const Rect* area = &current->area;
   std::optional<Result<std::vector<uint8_t>>> bytes;
-  const std::size_t room = std::size_t(area->height);  // PNG's filter byte a row
-  auto lent = capture_screen_in_place(app, *area, room, [&](ScreenCapture::Lent& picture) {
+  const std::size_t room = current->area.height;  // PNG's filter byte a row
+  auto lent = capture_screens_in_place(app, current->area, room, [&](ScreenCapture::Lent& picture) {
     step_timing("save: captured");
     if (jpeg)
       bytes = encode_jpeg(picture.bytes.first(std::size_t(picture.width) * picture.height * 4), picture.width,

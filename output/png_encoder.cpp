@@ -184,13 +184,9 @@ Result<std::vector<uint8_t>> encode_png_in_place(std::vector<uint8_t>&& rgba, ui
   return encoded;
 }
 
-std::size_t png_in_place_bytes(uint32_t width, uint32_t height) { return (std::size_t(width) * 4 + 1) * height; }
-
 Result<std::vector<uint8_t>> encode_png_in_place(std::span<uint8_t> buffer, uint32_t width, uint32_t height) {
-  const unsigned __int128 needed = ((unsigned __int128)width * 4 + 1) * height;
-  if (needed > buffer.size()) return fail(_("The picture is incomplete."));
-  return filter_and_compress_in_place(buffer.first(std::size_t(needed)), width, height,
-                                      png_in_two_parts(std::size_t(needed), usable_cores()));
+  const std::size_t filtered_bytes = (std::size_t(width) * 4 + 1) * height;  // checked again below
+  return filter_and_compress_in_place(buffer, width, height, png_in_two_parts(filtered_bytes, usable_cores()));
 }
 
 }  // namespace kelvo

@@ -24,9 +24,8 @@ Result<std::vector<uint8_t>> encode_png_in_place(std::vector<uint8_t>&& rgba, ui
 Result<std::vector<uint8_t>> encode_png_in_place(std::vector<uint8_t>&& rgba, uint32_t width, uint32_t height,
                                                  bool in_two_parts);
 
-// The same in memory the caller lends: the rows first, then at least one spare byte a row
-// (png_in_place_bytes in all). Its contents are used up.
-std::size_t png_in_place_bytes(uint32_t width, uint32_t height);
+// The same in memory the caller lends: the rows first, then at least one spare byte a row.
+// Its contents are used up.
 Result<std::vector<uint8_t>> encode_png_in_place(std::span<uint8_t> buffer, uint32_t width, uint32_t height);
 
 }  // namespace kelvo

@@ -122,19 +122,22 @@ class ScreenCapture {
   // captures every monitor and picks one.
   virtual Result<std::optional<MonitorPicture>> capture_current() { return std::nullopt; }
 
-  // One monitor's picture lent for the length of a call, in memory the capture keeps for the
-  // next one: straight RGBA rows (alpha not yet fixed) and then `room` spare bytes, all the
-  // caller's to change until `use` returns. A full-screen save encodes it where it lies, with
-  // no fresh picture-sized buffer (slow to touch after an idle spell). Returns false, without
-  // calling `use`, where the back-end keeps no such memory or `area` is no monitor's now; the
-  // caller then captures as usual.
+  // Each monitor's picture in turn (in capture_all's order), or only the one whose area is
+  // `only`, lent for the length of `use` in memory the capture keeps for the next one: straight
+  // RGBA rows (alpha not yet fixed) and then `room` spare bytes, all the caller's to change until
+  // `use` returns. No fresh picture-sized buffer is needed (slow to touch after an idle spell):
+  // a full-screen save encodes the picture where it lies, an editor shows it from there. Returns
+  // false, without calling `use`, where the back-end keeps no such memory or `only` is no
+  // monitor's area now; the caller then captures as usual.
   struct Lent {
     std::span<uint8_t> bytes;  // width * height * 4 + room
+    int32_t x = 0, y = 0;      // the monitor's place in physical desktop pixels
     uint32_t width = 0, height = 0;
     float scale = 1;
   };
-  virtual Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) {
-    (void)area, (void)room, (void)use;
+  virtual Result<bool> capture_in_place(const std::optional<Rect>& only, std::size_t room,
+                                        const std::function<void(Lent&)>& use) {
+    (void)only, (void)room, (void)use;
     return false;
   }
   // Whether capture_in_place can lend anything at all (asked before looking up a monitor).

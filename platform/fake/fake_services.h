@@ -262,21 +262,23 @@ class FakeScreenCapture : public ScreenCapture {
   std::vector<uint8_t> kept;  // what was lent last, room included
   std::function<void()> after_lending;  // runs once the lent pixels were used
   bool can_capture_in_place() override { return lends; }
-  Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) override {
+  Result<bool> capture_in_place(const std::optional<Rect>& only, std::size_t room,
+                                const std::function<void(Lent&)>& use) override {
     if (!lends) return false;
     if (error) return fail(*error);
+    bool lent_any = false;
     for (const MonitorPicture& m : screens) {
       const ScreenPicture& p = m.picture;
-      if (Rect{p.x, p.y, p.width, p.height} != area) continue;
+      if (only && Rect{p.x, p.y, p.width, p.height} != *only) continue;
       ++lent_captures;
+      lent_any = true;
       kept = p.pixels;
       kept.resize(p.pixels.size() + room, 0xee);  // the room holds anything
-      Lent lent{kept, p.width, p.height, m.scale};
+      Lent lent{kept, p.x, p.y, p.width, p.height, m.scale};
       use(lent);
       if (after_lending) after_lending();
-      return true;
     }
-    return false;
+    return lent_any;
   }
 };
 

@@ -114,16 +114,13 @@ Result<std::vector<MonitorPicture>> KwinScreenshot::capture_all() {
   const bool with_pointer = include_pointer_ && include_pointer_();
   // Every output asked at once: KWin renders and writes each on its own while the others'
   // pixels are read and converted here, rather than one output after the other.
+  auto ask = [this, with_pointer](const MonitorInfo* monitor) { return capture_output(*monitor, with_pointer); };
   std::vector<std::future<Result<MonitorPicture>>> others;
   for (std::size_t i = 1; i < monitors->size(); ++i) {
     try {
-      others.push_back(std::async(std::launch::async, [this, &monitor = (*monitors)[i], with_pointer] {
-        return capture_output(monitor, with_pointer);
-      }));
+      others.push_back(std::async(std::launch::async, ask, &(*monitors)[i]));
     } catch (const std::system_error&) {
-      others.push_back(std::async(std::launch::deferred, [this, &monitor = (*monitors)[i], with_pointer] {
-        return capture_output(monitor, with_pointer);
-      }));  // no thread to be had: asked in turn below
+      others.push_back(std::async(std::launch::deferred, ask, &(*monitors)[i]));  // no thread: asked in turn below
     }
   }
   std::vector<MonitorPicture> out;

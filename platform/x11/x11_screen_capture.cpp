@@ -155,7 +155,7 @@ Result<std::vector<MonitorPicture>> X11ScreenCapture::capture_all() {
   return pictures;
 }
 
-Result<bool> X11ScreenCapture::capture_in_place(const Rect& area, std::size_t room,
+Result<bool> X11ScreenCapture::capture_in_place(const std::optional<Rect>& only, std::size_t room,
                                                 const std::function<void(Lent&)>& use) {
   std::lock_guard lock(mutex_);
   auto conn = connect();
@@ -164,14 +164,18 @@ Result<bool> X11ScreenCapture::capture_in_place(const Rect& area, std::size_t ro
   if (!c.layout_ok || !c.has_shm) return false;
   auto monitors = x11::list_monitors(c.c, c.screen, c.has_randr_monitors);
   if (!monitors) return fail(monitors.error());
-  auto monitor = std::ranges::find_if(*monitors, [&](const MonitorInfo& m) { return m.area == area; });
-  if (monitor == monitors->end() || area.width == 0 || area.height == 0) return false;
-  const std::size_t bytes = std::size_t(area.width) * area.height * 4;
-  if (room > SIZE_MAX - bytes || !c.ensure_segment(bytes + room)) return false;
-  if (auto got = get_image_into_segment(c, area); !got) return fail(got.error());
-  x_pixels_to_rgba(c.shm_data, c.shm_data, bytes / 4, c.layout);  // in place: pixel by pixel
-  Lent lent{std::span<uint8_t>(c.shm_data, bytes + room), area.width, area.height, monitor->scale};
-  use(lent);
+  if (only) std::erase_if(*monitors, [&](const MonitorInfo& m) { return m.area != *only; });
+  if (monitors->empty()) return false;
+  std::size_t largest = 0;
+  for (const MonitorInfo& m : *monitors) largest = std::max(largest, std::size_t(m.area.width) * m.area.height * 4);
+  if (largest == 0 || room > SIZE_MAX - largest || !c.ensure_segment(largest + room)) return false;
+  for (const MonitorInfo& m : *monitors) {
+    const std::size_t bytes = std::size_t(m.area.width) * m.area.height * 4;
+    if (auto got = get_image_into_segment(c, m.area); !got) return fail(got.error());
+    x_pixels_to_rgba(c.shm_data, c.shm_data, bytes / 4, c.layout);  // in place: pixel by pixel
+    Lent lent{std::span<uint8_t>(c.shm_data, bytes + room), m.area.x, m.area.y, m.area.width, m.area.height, m.scale};
+    use(lent);
+  }
   return true;
 }
 

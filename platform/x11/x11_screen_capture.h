@@ -4,6 +4,7 @@
 // root window's coordinates. Safe to call from any thread; calls are serialised.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ class X11ScreenCapture : public ScreenCapture {
   // Lists the monitors as they are now and captures each: all in one call under one lock.
   Result<std::vector<MonitorPicture>> capture_all() override;
   // Into the shared memory segment kept between captures, converted there (none without MIT-SHM).
-  Result<bool> capture_in_place(const Rect& area, std::size_t room, const std::function<void(Lent&)>& use) override;
+  Result<bool> capture_in_place(const std::optional<Rect>& only, std::size_t room,
+                                const std::function<void(Lent&)>& use) override;
   bool can_capture_in_place() override { return uses_shared_memory(); }
 
   // Whether captures go through shared memory (for benchmarks and diagnostics).

@@ -105,20 +105,6 @@ TEST_F(ShotTest, EscapeInAnEditorShownBeforeTheShotWasStoredEndsTheShotForGood) 
   EXPECT_TRUE(windows().window("overlay-1").visible);
 }
 
-TEST_F(ShotTest, MonitorsThatChangedWhileLentAreCapturedAnewAndShownFromTheNewPictures) {
-  // The display lists an area no capture has (a monitor went meanwhile): every monitor is
-  // captured again the usual way, and each editor shows the picture the shot keeps.
-  f.platform.screens.lends = true;
-  f.platform.display.monitor_list = std::vector<MonitorInfo>{{{0, 0, 4, 2}, 1, ""}, {{9, 9, 9, 9}, 1, ""}};
-  start_capture(f.app, 0);
-  EXPECT_EQ(f.platform.screens.all_captures.load(), 1);
-  CurrentShot s = shot();
-  ASSERT_TRUE(s.pictures && s.pictures->size() == 2u);
-  for (std::size_t i : {0u, 1u})
-    EXPECT_EQ(windows().window("overlay-" + std::to_string(i)).frozen->pixels, (*s.pictures)[i].pixels);
-  EXPECT_EQ((*s.pictures)[1].x, 4);
-}
-
 TEST_F(ShotTest, EditorsThatCannotPaintThePictureWaitHiddenForTheirPage) {
   windows().fail_frozen = "no painting here";
   start_capture(f.app, 0);

@@ -174,6 +174,20 @@ TEST(X11ScreenCapture, EachRandrMonitorIsCapturedAtItsPlace) {
   });
   ASSERT_TRUE(lent && *lent);
   EXPECT_EQ(lent_pixels, drawn);
+  // Every monitor lent in turn, in the same order and places as capture_all's, RIGHT exact.
+  std::vector<std::tuple<int32_t, int32_t, uint32_t, uint32_t>> lent_places;
+  auto every = capture.capture_in_place(std::nullopt, 0, [&](ScreenCapture::Lent& l) {
+    lent_places.emplace_back(l.x, l.y, l.width, l.height);
+    if (l.x == 800) {
+      EXPECT_EQ(std::vector<uint8_t>(l.bytes.begin(), l.bytes.end()), drawn);
+    }
+  });
+  ASSERT_TRUE(every && *every);
+  ASSERT_EQ(lent_places.size(), monitors->size());
+  for (std::size_t i = 0; i < lent_places.size(); ++i) {
+    const ScreenPicture& p = (*monitors)[i].picture;
+    EXPECT_EQ(lent_places[i], std::tuple(p.x, p.y, p.width, p.height));
+  }
 
   X11Display display(server->display().c_str());
   auto listed = display.monitors();
