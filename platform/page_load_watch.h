@@ -28,6 +28,9 @@ class PageLoadWatch {
   // The page made a call: it has reported.
   void reported(const std::string& label);
 
+  // The page is gone (its window was let go): it waits no more.
+  void forget(const std::string& label) { pages_.erase(label); }
+
   // The pages whose time ran out by now, to be loaded again; each already waits anew, with
   // its next, longer patience.
   std::vector<OverduePage> take_overdue(uint64_t now_ms);

@@ -118,6 +118,7 @@ async function load() {
     freeBuffer(pixels); // the canvas holds its own copy now
     claimedAway = false;
     redraw();
+    mark('page: shot painted');
     await invoke('overlay_ready');
   } catch (e) {
     console.error('Could not load the screenshot:', e);

@@ -21,6 +21,8 @@ class EditorPlacement {
   // The editor `window` is being hidden: it gives up any claim on the keyboard, so that it does
   // not take the keyboard back when it is shown next time, before the right editor asks.
   virtual void hiding(GtkWindow*) {}
+  // The editor `window` is about to be destroyed: nothing of it may be kept.
+  virtual void forget(GtkWindow*) {}
 };
 
 // Full-screen windows on their monitor: for desktops that offer nothing better (GNOME).

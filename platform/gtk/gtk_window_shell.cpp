@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_window_shell.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -30,6 +32,12 @@ namespace {
 
 // Set on an editor window from its first map until it is unmapped (on_editor_mapped).
 constexpr const char* kMappedOnce = "kelvo-mapped-once";
+
+// How long the editors stay unused before they are let go. Their web process and its pages
+// hold some 130 MB; made again, they cost the next shot about a tenth of a second before the
+// page answers, hidden behind the frozen picture that shows at once. Shots taken in a row
+// keep them.
+constexpr guint kEditorRestSeconds = 10;
 
 std::string data_folder(const char* base) { return std::string(base) + "/com.maelwick.kelvo"; }
 
@@ -80,7 +88,7 @@ std::optional<std::string> web_extensions_folder() {
 }  // namespace
 
 GtkWindowShell::GtkWindowShell(GtkApplication* application, Opener& opener)
-    : application_(application), opener_(opener) {
+    : application_(application), opener_(opener), editor_rest_(kEditorRestSeconds, [this] { release_editors(); }) {
   std::string data = data_folder(g_get_user_data_dir());
   std::string cache = data_folder(g_get_user_cache_dir());
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
@@ -256,8 +264,39 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   return {};
 }
 
-void GtkWindowShell::on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void GtkWindowShell::release_editors() {
+  std::vector<std::string> editors;
+  for (auto& [label, view] : views_) {
+    if (!view->spec.editor) continue;
+    if (gtk_widget_get_visible(GTK_WIDGET(view->window))) return;  // a shot is open: its end comes back
+    if (!view->reported) return;  // the watchdog sees it loaded first; its first call comes back
+    editors.push_back(label);
+  }
+  for (auto& label : editors) release(label);
+  step_timing("editors: released");
+  // The views still made (an app window's) keep the web process; the next editor joins it.
+  first_view_ = views_.empty() ? nullptr : views_.begin()->second->web;
+  malloc_trim(0);
+}
+
+void GtkWindowShell::release(const std::string& label) {
+  auto it = views_.find(label);
+  if (it == views_.end()) return;
+  View& view = *it->second;
+  watchdog_.forget(label);
+  frozen_surfaces_.forget(label);
+  if (placement_) placement_->forget(view.window);
+  if (editor_focus_ == label) editor_focus_.reset();
+  view.frozen.reset();
+  gtk_widget_destroy(GTK_WIDGET(view.window));
+  deferred_[label] = view.spec;
+  views_.erase(it);
+}
+
+void GtkWindowShell::on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
+  if (event == WEBKIT_LOAD_STARTED)
+    if (auto label = self->label_of(web)) self->views_.at(*label)->reported = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
   self->give_back_->soon();  // what loading took (scripts and their compilation) is garbage now
 }
@@ -265,7 +304,12 @@ void GtkWindowShell::on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointe
 void GtkWindowShell::page_called(const std::string& label) {
   watchdog_.page_called(label);
   auto it = views_.find(label);
-  if (it == views_.end() || it->second->loaded) return;
+  if (it == views_.end()) return;
+  if (it->second->spec.editor && !it->second->reported) {
+    it->second->reported = true;
+    editor_rest_.restart();
+  }
+  if (it->second->loaded) return;
   View& view = *it->second;
   view.loaded = true;
   for (auto& script : std::exchange(view.held_scripts, {}))
@@ -376,6 +420,7 @@ Result<void> GtkWindowShell::hide(const std::string& label) {
     if (v.spec.editor) {  // the shot ended
       frozen_surfaces_.forget(v.spec.label);  // one made ready for a shot that failed
       give_back_->soon();
+      editor_rest_.restart();
     }
     return {};
   }, false);
@@ -464,7 +509,10 @@ Result<void> GtkWindowShell::show_dimmed(const std::string& label, CairoSurfaceP
   });
 }
 
-void GtkWindowShell::prepare_frozen() { frozen_surfaces_.prepare(); }
+void GtkWindowShell::prepare_frozen() {
+  post_to_main([this] { editor_rest_.stop(); });  // a shot begins: its editors are wanted
+  frozen_surfaces_.prepare();
+}
 
 // An image surface in the memory the window's drawing keeps for pictures (on X11 cairo's pool
 // shared with the X server, kept between shots: touched already, and drawn without another
@@ -480,9 +528,14 @@ CairoSurfacePtr GtkWindowShell::window_image_surface(const std::string& label, u
   auto answer = std::make_shared<Answer>();
   post_to_main([this, label, width, height, answer] {
     CairoSurfacePtr made;
-    if (auto view = find(label))
-      if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET((*view)->window)))
-        made.reset(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, int(width), int(height), 1));
+    GdkWindow* window = nullptr;
+    if (auto view = find(label)) window = gtk_widget_get_window(GTK_WIDGET((*view)->window));
+    // An editor not shown yet has no window of its own; on X11 the pool is the display's, which
+    // the root window's drawing shares.
+    GdkDisplay* display = gdk_display_get_default();
+    if (!window && display && GDK_IS_X11_DISPLAY(display)) window = gdk_get_default_root_window();
+    if (window)
+      made.reset(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, int(width), int(height), 1));
     std::lock_guard lock(answer->mutex);
     if (answer->abandoned) return;  // freed here, with `made`
     answer->surface = std::move(made);

@@ -18,6 +18,7 @@
 #include "platform/gtk/frozen_surfaces.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/page_watchdog.h"
+#include "platform/gtk/quiet_timer.h"
 #include "platform/gtk/web_memory.h"
 #include "platform/gtk/window_specs.h"
 #include "platform/services.h"
@@ -84,12 +85,18 @@ class GtkWindowShell : public WindowShell {
     // by then).
     bool loaded = false;
     std::vector<std::string> held_scripts;
+    bool reported = false;  // the page called since its last load started
+
   };
 
   Result<View*> find(const std::string& label);
   // A deferred window is created first when `create` says so; otherwise the action is skipped.
   Result<void> on_window(const std::string& label, std::function<Result<void>(View&)> action, bool create = true);
   Result<void> create_on_main(const WindowSpec& spec);
+  // Lets go of every editor window, view and page while none is shown, keeping each as a
+  // deferred window made again for the next shot: an idle program holds no web process.
+  void release_editors();
+  void release(const std::string& label);
   std::optional<std::string> label_of(WebKitWebView* web);
   // A call came from the window's page (main thread): its scripts run, held events go to it.
   void page_called(const std::string& label);
@@ -111,6 +118,7 @@ class GtkWindowShell : public WindowShell {
   std::map<std::string, WindowSpec> deferred_;          // main thread only
   PageWatchdog watchdog_;
   std::unique_ptr<MemoryGiveBack> give_back_;  // declared after the context: destroyed before it
+  QuietTimer editor_rest_;  // from the last editor hidden or loaded to release_editors
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;
   CallSink calls_;

@@ -47,6 +47,16 @@ void PageWatchdog::on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gp
   self->schedule();
 }
 
+void PageWatchdog::forget(const std::string& label) {
+  auto it = views_.find(label);
+  if (it == views_.end()) return;
+  g_signal_handlers_disconnect_by_data(it->second.web, this);
+  g_object_unref(it->second.web);
+  views_.erase(it);
+  loads_.forget(label);
+  schedule();
+}
+
 void PageWatchdog::page_called(const std::string& label) {
   loads_.reported(label);
   schedule();

@@ -24,6 +24,8 @@ class PageWatchdog {
   void watch(const std::string& label, WebKitWebView* web, const std::string& uri);
   // A call came from the window's page.
   void page_called(const std::string& label);
+  // The view is about to be destroyed: it is watched no more.
+  void forget(const std::string& label);
 
  private:
   static void on_load_changed(WebKitWebView* web, WebKitLoadEvent event, gpointer self);

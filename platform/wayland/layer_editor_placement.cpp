@@ -50,6 +50,11 @@ void LayerEditorPlacement::hiding(GtkWindow* window) {
   set_keyboard_mode(window);
 }
 
+void LayerEditorPlacement::forget(GtkWindow* window) {
+  std::erase(placed_, window);
+  if (keyboard_ == window) keyboard_ = nullptr;
+}
+
 // Only one editor asks for the keyboard, exclusively; the others ask for none. Two exclusive
 // surfaces would fight over it (the compositor gives it to the last that changed), and an
 // on-demand one takes it whenever it maps (sway), whichever editor the user is on.

@@ -16,11 +16,12 @@ class LayerEditorPlacement : public gtk::EditorPlacement {
   void set_fullscreen(GtkWindow*, bool) override {}  // anchored on every edge already
   void give_keyboard(GtkWindow* window) override;
   void hiding(GtkWindow* window) override;
+  void forget(GtkWindow* window) override;
 
  private:
   void set_keyboard_mode(GtkWindow* window);
 
-  std::vector<GtkWindow*> placed_;  // editor windows are never destroyed
+  std::vector<GtkWindow*> placed_;  // until forgotten
   GtkWindow* keyboard_ = nullptr;
 };
 

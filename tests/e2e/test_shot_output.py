@@ -92,6 +92,25 @@ class ShotOutputTest(KelvoTestCase):
         self.s.wait_no_window("Kelvo")
         wait_until(lambda: "Copied. Paste it with Ctrl+V." in self.bodies(), what="the copy notification")
 
+    def test_an_idle_program_lets_its_editor_pages_go_and_the_next_shot_makes_them_again(self):
+        kelvo = self.s.kelvo[-1]
+        # Unused for a few seconds, the editors' web process ends...
+        wait_until(lambda: not self.web_processes(kelvo), timeout=40, what="the editors' web process to end")
+        # ...and the shortcut still freezes the screen at once; a drag and Ctrl+C given before
+        # the new page is ready copy exactly that part.
+        self.open_editor()
+        self.s.drag(100, 80, 260, 200)
+        self.s.key("ctrl+c")
+        width, height, rows = self.clipboard_picture()
+        self.assertEqual((width, height), (160, 120))
+        for y in range(height):
+            self.assertEqual(rows[y], self.desktop[80 + y][100:100 + width], f"row {y}")
+        self.s.wait_no_window("Kelvo")
+        # After the shot they go again.
+        self.assertTrue(self.web_processes(kelvo))
+        wait_until(lambda: not self.web_processes(kelvo), timeout=40, what="the editors' web process to end again")
+        self.assertAlive(kelvo)
+
     def test_the_app_window_is_hidden_before_the_capture(self):
         self.s.run_kelvo()  # a second start brings the app window forward
         app_window = self.s.wait_for_window("Kelvo")
