@@ -39,6 +39,7 @@ void prepare_editor_windows(App& app) {
     if (auto listed = app.services.display->monitors(); listed && !listed->empty()) monitors = listed->size();
   app.services.threads->spawn([&app, monitors] {
     for (std::size_t i = 0; i < monitors; ++i) (void)ensure_editor_window(app, i);
+    app.services.windows->editors_unused();
   });
 }
 

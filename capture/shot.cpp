@@ -219,6 +219,7 @@ void end_shot(App& app) {
   dropped.reset();
   dropped_png.reset();
   (void)app.services.windows->emit("shot-end", nullptr);
+  app.services.windows->editors_unused();
 }
 
 void show_editor_windows_again(App& app, const std::string& focus_label) {

@@ -54,6 +54,11 @@ class WindowShell {
   virtual void prepare_frozen() {}
   // The editor page shows its own copy of the picture now: the window's copy may go.
   virtual void page_painted(const std::string& label) = 0;
+  // No shot is open (it ended, or the editors were just made at start-up): a shell may let go
+  // of the editor windows and pages if none is wanted for a while, and make them again when
+  // the next shot asks for them. Editors hidden while a shot goes on (a dialog over them) keep
+  // what the user drew.
+  virtual void editors_unused() {}
 
   // Sends an event with a JSON payload to every window's page.
   virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;

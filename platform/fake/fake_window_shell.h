@@ -102,6 +102,10 @@ class FakeWindowShell : public WindowShell {
     events.emplace_back(event, payload);
     return {};
   }
+  void editors_unused() override {
+    std::lock_guard lock(mutex_);
+    operations.push_back("editors unused");
+  }
   void quit(int status) override { quit_status = status; }
 
   Window& window(const std::string& label) { return windows.at(label); }

@@ -269,9 +269,13 @@ void GtkWindowShell::release_editors() {
   for (auto& [label, view] : views_) {
     if (!view->spec.editor) continue;
     if (gtk_widget_get_visible(GTK_WIDGET(view->window))) return;  // a shot is open: its end comes back
-    if (!view->reported) return;  // the watchdog sees it loaded first; its first call comes back
+    if (!view->reported) {  // the watchdog sees it loaded first
+      editor_rest_.restart();
+      return;
+    }
     editors.push_back(label);
   }
+  if (editors.empty()) return;
   for (auto& label : editors) release(label);
   step_timing("editors: released");
   // The views still made (an app window's) keep the web process; the next editor joins it.
@@ -305,10 +309,7 @@ void GtkWindowShell::page_called(const std::string& label) {
   watchdog_.page_called(label);
   auto it = views_.find(label);
   if (it == views_.end()) return;
-  if (it->second->spec.editor && !it->second->reported) {
-    it->second->reported = true;
-    editor_rest_.restart();
-  }
+  it->second->reported = true;
   if (it->second->loaded) return;
   View& view = *it->second;
   view.loaded = true;
@@ -420,7 +421,6 @@ Result<void> GtkWindowShell::hide(const std::string& label) {
     if (v.spec.editor) {  // the shot ended
       frozen_surfaces_.forget(v.spec.label);  // one made ready for a shot that failed
       give_back_->soon();
-      editor_rest_.restart();
     }
     return {};
   }, false);
@@ -507,6 +507,10 @@ Result<void> GtkWindowShell::show_dimmed(const std::string& label, CairoSurfaceP
     v.frozen->show(std::move(surface));
     return {};
   });
+}
+
+void GtkWindowShell::editors_unused() {
+  post_to_main([this] { editor_rest_.restart(); });
 }
 
 void GtkWindowShell::prepare_frozen() {

@@ -72,6 +72,7 @@ class GtkWindowShell : public WindowShell {
   Result<void> show_frozen_view(const std::string& label, const PictureView& view) override;
   void prepare_frozen() override;
   void page_painted(const std::string& label) override;
+  void editors_unused() override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
   void quit(int status) override;
 
@@ -85,7 +86,7 @@ class GtkWindowShell : public WindowShell {
     // by then).
     bool loaded = false;
     std::vector<std::string> held_scripts;
-    bool reported = false;  // the page called since its last load started
+    bool reported = false;  // editors: the page called since its last load started
 
   };
 
@@ -118,7 +119,7 @@ class GtkWindowShell : public WindowShell {
   std::map<std::string, WindowSpec> deferred_;          // main thread only
   PageWatchdog watchdog_;
   std::unique_ptr<MemoryGiveBack> give_back_;  // declared after the context: destroyed before it
-  QuietTimer editor_rest_;  // from the last editor hidden or loaded to release_editors
+  QuietTimer editor_rest_;  // from editors_unused to release_editors; stopped by a shot
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;
   CallSink calls_;

@@ -7,6 +7,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import KelvoTestCase, main, wait_until  # noqa: E402
@@ -155,6 +156,20 @@ class ShotOutputTest(KelvoTestCase):
         wait_until(lambda: f"Saved: {saved[0]}" in self.bodies(), what="the save notification")
         self.assertEqual(self.s.answers("save_shot"), ["true"])
         self.s.wait_no_window("Kelvo")
+
+    def test_a_save_dialog_cancelled_after_a_while_brings_back_the_same_selection(self):
+        self.open_editor()
+        self.s.drag(300, 260, 400, 310)
+        self.s.key("ctrl+s")
+        dialog = self.s.wait_for_window("Save")
+        time.sleep(12)  # longer than an idle program keeps its editors
+        self.s.activate(dialog)
+        self.s.key("Escape")
+        self.s.wait_for_window("Kelvo")
+        self.s.key("ctrl+c")
+        width, height, rows = self.clipboard_picture()
+        self.assertEqual((width, height), (100, 50))
+        self.assertEqual(rows[0], self.desktop[260][300:400])
 
 
 if __name__ == "__main__":

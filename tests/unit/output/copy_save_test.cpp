@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,6 +202,7 @@ TEST_F(OutputTest, SaveReplacesAnExistingFileKeepingItsModeAndLinks) {
   f.platform.dialogs.answers.push_back(std::optional<std::string>((save_dir() / "old.png").string()));
   CommandCall call = save_call();
   ASSERT_EQ(save_shot(f.app, call), true);
+  EXPECT_EQ(windows().operations.back(), "editors unused");  // the shot is over
   EXPECT_EQ(read_file(save_dir() / "old.png"), "PNG!");
   EXPECT_EQ(read_file(root / "backup.png"), "PNG!");
   EXPECT_EQ(fs::status(save_dir() / "old.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -230,8 +232,11 @@ TEST_F(OutputTest, CancelOrFailureBringsTheSameEditorsBack) {
     for (auto label : {"overlay-0", "overlay-1"}) windows().window(label).focus_count = 0;
     f.platform.dialogs.answers.push_back(c.answer);
     CommandCall call = save_call();
+    auto released_before = std::ranges::count(windows().operations, "editors unused");
     EXPECT_EQ(save_shot(f.app, call), c.result);
     EXPECT_TRUE(editors_visible());
+    // The shot goes on: its editors, with what the user drew, must not be let go.
+    EXPECT_EQ(std::ranges::count(windows().operations, "editors unused"), released_before);
     EXPECT_TRUE(windows().window("overlay-1").fullscreen);
     EXPECT_EQ(windows().window("overlay-1").bounds.x, 4);
     EXPECT_EQ(windows().window("overlay-1").focus_count, 1);  // the caller
