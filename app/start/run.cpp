@@ -86,6 +86,7 @@ Responder traced(const CommandCall& call, Responder respond) {
 // services are declared first and so are destroyed last, after everything that reaches them.
 struct Program {
   std::vector<std::string> args;
+  bool gl_turned_off = false;  // GDK_GL set by us, for GTK's start-up only
   GtkApplication* application = nullptr;
   std::unique_ptr<gtk::LocalInstance> local_instance;
   std::unique_ptr<gtk::CommandLineService> command_line;
@@ -232,6 +233,8 @@ struct Program {
 
 void on_startup(GApplication* application, gpointer data) {
   auto* program = static_cast<Program*>(data);
+  // GTK has read it: programs started from here (a file manager, the browser) keep their GL.
+  if (program->gl_turned_off) g_unsetenv("GDK_GL");
   // Nothing keeps a tray program's loop alive but this hold: its windows may all be hidden.
   g_application_hold(application);
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
@@ -314,6 +317,14 @@ int run(int argc, char** argv) {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   Program program;
   program.args.assign(argv, argv + argc);
+  // On X11 GDK loads the GL driver at start-up only to pick GL-capable visuals, and no window of
+  // ours draws with GDK's GL (the pages come through shared memory): that costs an idle program
+  // some 10 MB of driver pages (the software driver; a GPU's drags in as much). A user's own
+  // setting stays.
+  if (!g_getenv("GDK_GL")) {
+    g_setenv("GDK_GL", "disable", TRUE);
+    program.gl_turned_off = true;
+  }
 
   // With a session bus the application's own name on the bus makes us unique; without one a
   // lock file and a socket do. A second start is handed to the first process either way.
