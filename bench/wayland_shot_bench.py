@@ -10,7 +10,9 @@ Rounds are interleaved (shot, save, reference, ...) so all see the same machine 
 first round warms up and is not counted. "Visible" is polled with a 1x1 grim copy on sway
 (each poll costs a few ms, so the figure is that much coarse) and a 1x1 read of the root
 window on X11. Run as root after building:
-    KELVO_BIN=build/kelvo /usr/bin/python3 bench/wayland_shot_bench.py [rounds]
+    KELVO_BIN=build/kelvo /usr/bin/python3 bench/wayland_shot_bench.py [rounds] [idle seconds]
+With idle seconds, each shot comes after that long a pause (past ten seconds the editors have
+been let go, and the shot makes them again).
 """
 import os
 import statistics
@@ -28,6 +30,7 @@ from test_sway_kelvo import pattern_png  # noqa: E402
 
 KELVO = os.path.abspath(os.environ.get("KELVO_BIN", os.path.join(HERE, "..", "build", "kelvo")))
 PROBE = (40, 40)  # on the first monitor, away from the editor's bars
+IDLE_S = float(sys.argv[2]) if len(sys.argv) > 2 else 0.0  # before each shot
 
 
 def median(values):
@@ -37,6 +40,7 @@ def median(values):
 def measure(rounds, start_shot, visible, close, closed, save, reference):
     shots, saves, references = [], [], []
     for r in range(rounds + 1):
+        time.sleep(IDLE_S)
         start = time.perf_counter()
         client = start_shot()
         wait_until(visible, timeout=30, interval=0, what="the editor")
@@ -147,7 +151,8 @@ def main():
         print(f"needs {', '.join(missing_programs())}; nothing measured")
         return 1
     shots, saves, grims = sway_figures(rounds)
-    print(f"headless sway, 1920x1080 + 1280x1024, {rounds} interleaved rounds after one warm-up")
+    print(f"headless sway, 1920x1080 + 1280x1024, {rounds} interleaved rounds after one warm-up, "
+          f"{IDLE_S:g} s idle before each shot")
     print(f"  kelvo shot -> editor visible        {median(shots)}")
     print(f"  kelvo full --output -> file          {median(saves)}")
     print(f"  grim -o HEADLESS-1 FILE.png          {median(grims)}")
