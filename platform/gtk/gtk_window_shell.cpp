@@ -33,10 +33,9 @@ namespace {
 // Set on an editor window from its first map until it is unmapped (on_editor_mapped).
 constexpr const char* kMappedOnce = "kelvo-mapped-once";
 
-// How long the editors stay unused before they are let go. Their web process and its pages
-// hold some 130 MB; made again, they cost the next shot about a tenth of a second before the
-// page answers, hidden behind the frozen picture that shows at once. Shots taken in a row
-// keep them.
+// How long the editors stay unused before they are let go. With their web process and pages
+// they are some 70 MB of an idle program; made again, the next shot's page is ready about 80 ms
+// later (4K), behind the frozen picture that shows at once. Shots taken in a row keep them.
 constexpr guint kEditorRestSeconds = 10;
 
 std::string data_folder(const char* base) { return std::string(base) + "/com.maelwick.kelvo"; }

@@ -87,7 +87,6 @@ class GtkWindowShell : public WindowShell {
     bool loaded = false;
     std::vector<std::string> held_scripts;
     bool reported = false;  // editors: the page called since its last load started
-
   };
 
   Result<View*> find(const std::string& label);
