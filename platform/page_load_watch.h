@@ -28,6 +28,11 @@ class PageLoadWatch {
   // The page made a call: it has reported.
   void reported(const std::string& label);
 
+  // Whether the page's load started and it has not reported since.
+  bool waiting(const std::string& label) const {
+    auto it = pages_.find(label);
+    return it != pages_.end() && it->second.waiting;
+  }
   // The page is gone (its window was let go): it waits no more.
   void forget(const std::string& label) { pages_.erase(label); }
 

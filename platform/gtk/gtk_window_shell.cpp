@@ -1,7 +1,5 @@
 #include "platform/gtk/gtk_window_shell.h"
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -268,7 +266,7 @@ void GtkWindowShell::release_editors() {
   for (auto& [label, view] : views_) {
     if (!view->spec.editor) continue;
     if (gtk_widget_get_visible(GTK_WIDGET(view->window))) return;  // a shot is open: its end comes back
-    if (!view->reported) {  // the watchdog sees it loaded first
+    if (watchdog_.loading(label)) {  // the watchdog sees it loaded first
       editor_rest_.restart();
       return;
     }
@@ -279,7 +277,7 @@ void GtkWindowShell::release_editors() {
   step_timing("editors: released");
   // The views still made (an app window's) keep the web process; the next editor joins it.
   first_view_ = views_.empty() ? nullptr : views_.begin()->second->web;
-  malloc_trim(0);
+  give_back_->soon();
 }
 
 void GtkWindowShell::release(const std::string& label) {
@@ -296,10 +294,8 @@ void GtkWindowShell::release(const std::string& label) {
   views_.erase(it);
 }
 
-void GtkWindowShell::on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+void GtkWindowShell::on_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
-  if (event == WEBKIT_LOAD_STARTED)
-    if (auto label = self->label_of(web)) self->views_.at(*label)->reported = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
   self->give_back_->soon();  // what loading took (scripts and their compilation) is garbage now
 }
@@ -307,9 +303,7 @@ void GtkWindowShell::on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpo
 void GtkWindowShell::page_called(const std::string& label) {
   watchdog_.page_called(label);
   auto it = views_.find(label);
-  if (it == views_.end()) return;
-  it->second->reported = true;
-  if (it->second->loaded) return;
+  if (it == views_.end() || it->second->loaded) return;
   View& view = *it->second;
   view.loaded = true;
   for (auto& script : std::exchange(view.held_scripts, {}))

@@ -86,7 +86,6 @@ class GtkWindowShell : public WindowShell {
     // by then).
     bool loaded = false;
     std::vector<std::string> held_scripts;
-    bool reported = false;  // editors: the page called since its last load started
   };
 
   Result<View*> find(const std::string& label);

@@ -24,6 +24,8 @@ class PageWatchdog {
   void watch(const std::string& label, WebKitWebView* web, const std::string& uri);
   // A call came from the window's page.
   void page_called(const std::string& label);
+  // Whether the window's page is loading still: its load started and it has not called since.
+  bool loading(const std::string& label) const { return loads_.waiting(label); }
   // The view is about to be destroyed: it is watched no more.
   void forget(const std::string& label);
 

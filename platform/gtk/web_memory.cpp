@@ -41,23 +41,13 @@ WebKitWebContext* new_web_context_with_memory_limits(WebKitWebsiteDataManager* m
   return context;
 }
 
-MemoryGiveBack::~MemoryGiveBack() {
-  if (timer_) g_source_remove(timer_);
-}
+MemoryGiveBack::MemoryGiveBack(WebKitWebContext* context)
+    : context_(context), timer_(kGiveBackAfterSeconds, [this] { give_back(); }) {}
 
-void MemoryGiveBack::soon() {
-  if (timer_) g_source_remove(timer_);
-  timer_ = g_timeout_add_seconds(kGiveBackAfterSeconds, give_back, this);
-}
-
-gboolean MemoryGiveBack::give_back(gpointer data) {
-  auto* self = static_cast<MemoryGiveBack*>(data);
-  self->timer_ = 0;
+void MemoryGiveBack::give_back() {
   malloc_trim(0);
   // The web-process extension collects the pages' garbage and trims its own heap.
-  webkit_web_context_send_message_to_all_extensions(self->context_,
-                                                    webkit_user_message_new("kelvo-give-back", nullptr));
-  return G_SOURCE_REMOVE;
+  webkit_web_context_send_message_to_all_extensions(context_, webkit_user_message_new("kelvo-give-back", nullptr));
 }
 
 }  // namespace kelvo::gtk

@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/quiet_timer.h"
+
 namespace kelvo::gtk {
 
 // A web context whose web processes, and the network processes made from now on, release
@@ -16,18 +18,15 @@ WebKitWebContext* new_web_context_with_memory_limits(WebKitWebsiteDataManager* m
 // so a run of shots is never slowed. Main thread only.
 class MemoryGiveBack {
  public:
-  explicit MemoryGiveBack(WebKitWebContext* context) : context_(context) {}
-  ~MemoryGiveBack();
-  MemoryGiveBack(const MemoryGiveBack&) = delete;
-  MemoryGiveBack& operator=(const MemoryGiveBack&) = delete;
+  explicit MemoryGiveBack(WebKitWebContext* context);
 
-  void soon();
+  void soon() { timer_.restart(); }
 
  private:
-  static gboolean give_back(gpointer self);
+  void give_back();
 
   WebKitWebContext* context_;
-  guint timer_ = 0;
+  QuietTimer timer_;
 };
 
 }  // namespace kelvo::gtk

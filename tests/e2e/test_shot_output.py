@@ -41,6 +41,13 @@ class ShotOutputTest(KelvoTestCase):
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
         return read_png(data)
 
+    def assert_copied_desktop_area(self, x, y, width, height):
+        """The clipboard holds exactly that area of the desktop."""
+        got_width, got_height, rows = self.clipboard_picture()
+        self.assertEqual((got_width, got_height), (width, height))
+        for row in range(height):
+            self.assertEqual(rows[row], self.desktop[y + row][x:x + width], f"row {row}")
+
     def bodies(self):
         return [n.get("body") for n in self.s.notifications()]
 
@@ -86,10 +93,7 @@ class ShotOutputTest(KelvoTestCase):
         self.open_editor()
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
-        width, height, rows = self.clipboard_picture()
-        self.assertEqual((width, height), (160, 120))
-        for y in range(height):
-            self.assertEqual(rows[y], self.desktop[80 + y][100:100 + width], f"row {y}")
+        self.assert_copied_desktop_area(100, 80, 160, 120)
         self.s.wait_no_window("Kelvo")
         wait_until(lambda: "Copied. Paste it with Ctrl+V." in self.bodies(), what="the copy notification")
 
@@ -102,10 +106,7 @@ class ShotOutputTest(KelvoTestCase):
         self.open_editor()
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
-        width, height, rows = self.clipboard_picture()
-        self.assertEqual((width, height), (160, 120))
-        for y in range(height):
-            self.assertEqual(rows[y], self.desktop[80 + y][100:100 + width], f"row {y}")
+        self.assert_copied_desktop_area(100, 80, 160, 120)
         self.s.wait_no_window("Kelvo")
         # After the shot they go again.
         self.assertTrue(self.web_processes(kelvo))
@@ -167,9 +168,7 @@ class ShotOutputTest(KelvoTestCase):
         self.s.key("Escape")
         self.s.wait_for_window("Kelvo")
         self.s.key("ctrl+c")
-        width, height, rows = self.clipboard_picture()
-        self.assertEqual((width, height), (100, 50))
-        self.assertEqual(rows[0], self.desktop[260][300:400])
+        self.assert_copied_desktop_area(300, 260, 100, 50)
 
 
 if __name__ == "__main__":
