@@ -48,6 +48,8 @@ class FrozenPicture {
   // The page painted its copy: the view is shown again, what was held is passed to it, and this
   // copy goes a moment later, once the view's first frame has surely reached the window.
   void page_painted();
+  // Whether input given meanwhile is held still, or being passed to the page.
+  bool holds_input() const { return held_.holding(); }
   // Stops painting and frees the copy at once, the view shown again (the window hides).
   void drop();
 

@@ -12,7 +12,8 @@ namespace {
 constexpr std::size_t kMostHeld = 4096;
 
 // Resolves once the page's viewport has the view's size: at once when it has it, else at the
-// `resize` that brings it. It runs in a script world of its own, out of the page's reach.
+// `resize` that brings it, or after a second at the most. It runs in a script world of its own,
+// out of the page's reach.
 constexpr const char* kViewportFits = R"js(
 const fits = () => innerWidth === width && innerHeight === height;
 return new Promise((resolve) => {
@@ -23,6 +24,7 @@ return new Promise((resolve) => {
     resolve(true);
   };
   addEventListener('resize', check);
+  setTimeout(() => resolve(false), 1000);
 });
 )js";
 
@@ -33,9 +35,15 @@ constexpr const char* kAnswer = "return true;";
 // pointer move without a button held only at the end of a rendering update, and the view keeps
 // every later pointer event until then (while keys go on), so a pointer event passed to the view
 // may still be waiting there when a plain answer comes. After a rendering update it has been
-// sent on, ahead of anything passed after this answer.
-constexpr const char* kAnswerAfterFrame =
-    "return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(true))));";
+// sent on, ahead of anything passed after this answer. A page that draws no frame within a
+// second answers without one.
+constexpr const char* kAnswerAfterFrame = R"js(
+return new Promise((resolve) => {
+  const answer = () => setTimeout(() => resolve(true));
+  requestAnimationFrame(answer);
+  setTimeout(answer, 1000);
+});
+)js";
 
 constexpr const char* kWorld = "kelvo-held-input";
 
@@ -70,12 +78,25 @@ bool HeldInput::holds(const GdkEvent* event) const {
 }
 
 void HeldInput::keep(const GdkEvent* event) {
+  follow_buttons(event);
   // Only where the pointer went last matters between two other events.
   if (event->type == GDK_MOTION_NOTIFY && !events_.empty() && events_.back()->type == GDK_MOTION_NOTIFY) {
     gdk_event_free(events_.back());
     events_.pop_back();
   }
   if (events_.size() < kMostHeld) events_.push_back(gdk_event_copy(event));
+  // Part of a drag that went on after everything held before had reached the page.
+  if (state_ == State::kPassing && !question_) pass_next();
+}
+
+void HeldInput::follow_buttons(const GdkEvent* event) {
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return;
+  if (event->button.button < 1 || event->button.button > 32) return;
+  guint bit = 1u << (event->button.button - 1);
+  if (event->type == GDK_BUTTON_PRESS)
+    buttons_down_ |= bit;
+  else
+    buttons_down_ &= ~bit;
 }
 
 void HeldInput::pass_when_allocated() {
@@ -88,7 +109,13 @@ void HeldInput::pass_when_allocated() {
   // would miss the page, while keys would not.
   state_ = State::kWaitingForSize;
   allocated_handler_ = g_signal_connect_after(view_, "size-allocate", G_CALLBACK(on_allocated), this);
-  start_timer();
+  // A view whose size does not change may get no allocation: the page is asked anyway.
+  timer_ = g_timeout_add(kLongestWaitMs, +[](gpointer data) {
+    auto* self = static_cast<HeldInput*>(data);
+    self->timer_ = 0;
+    on_allocated(self->view_, nullptr, self);
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void HeldInput::on_allocated(GtkWidget*, GdkRectangle*, gpointer data) {
@@ -112,7 +139,6 @@ void HeldInput::ask_page(Wait wait) {
   auto* question = new Question{this, G_CANCELLABLE(g_object_ref(question_))};
   webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body, -1, args, kWorld, nullptr, question_,
                                                  on_answer, question);
-  start_timer();
 }
 
 void HeldInput::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
@@ -129,7 +155,12 @@ void HeldInput::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
 
 void HeldInput::answered() {
   stop_waiting();
+  pass_next();
+}
+
+void HeldInput::pass_next() {
   if (events_.empty()) {
+    if (buttons_down_) return;  // the drag goes on through here, in order, until its release
     state_ = State::kOff;  // the page has handled all of it: input goes straight to the view now
     step_timing("editor: held input passed");
     return;
@@ -158,13 +189,6 @@ bool HeldInput::same_key(const GdkEvent* a, const GdkEvent* b) {
          a->key.hardware_keycode == b->key.hardware_keycode && a->key.state == b->key.state;
 }
 
-void HeldInput::pass_all_at_once() {
-  stop_waiting();
-  state_ = State::kOff;
-  while (!events_.empty()) pass_one();
-  step_timing("editor: held input passed at once, the page did not answer");
-}
-
 void HeldInput::deliver(GdkEvent* event) {
   GdkWindow* view_window = gtk_widget_get_window(view_);
   if (is_key(event)) {
@@ -177,16 +201,6 @@ void HeldInput::deliver(GdkEvent* event) {
   delivering_ = true;
   gtk_widget_event(view_, event);
   delivering_ = false;
-}
-
-void HeldInput::start_timer() {
-  if (timer_) g_source_remove(timer_);
-  timer_ = g_timeout_add(kLongestWaitMs, +[](gpointer data) {
-    auto* self = static_cast<HeldInput*>(data);
-    self->timer_ = 0;
-    self->pass_all_at_once();
-    return G_SOURCE_REMOVE;
-  }, this);
 }
 
 void HeldInput::stop_waiting() {
@@ -211,6 +225,7 @@ void HeldInput::forget() {
   for (GdkEvent* event : events_) gdk_event_free(event);
   events_.clear();
   forget_passed_keys();
+  buttons_down_ = 0;
   state_ = State::kOff;
 }
 
