@@ -160,7 +160,10 @@ void HeldInput::answered() {
 
 void HeldInput::pass_next() {
   if (events_.empty()) {
-    if (buttons_down_) return;  // the drag goes on through here, in order, until its release
+    if (buttons_down_) {  // the drag goes on through here, in order, until its release
+      step_timing("editor: held input passed, a drag goes on");
+      return;
+    }
     state_ = State::kOff;  // the page has handled all of it: input goes straight to the view now
     step_timing("editor: held input passed");
     return;

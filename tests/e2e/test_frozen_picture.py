@@ -25,7 +25,9 @@ PROBE = (40, 700)  # away from the pointer (the capture paints the cursor) and f
 DIM_TABLE = bytes((c * 254 + 255) // 510 for c in range(256))
 
 
-class FrozenPicture(KelvoTestCase):
+class FrozenShot(KelvoTestCase):
+    """What the tests of a shot whose page gets its picture late share."""
+
     def pixel(self):
         root = Gdk.Display.open(self.s.display).get_default_screen().get_root_window()
         return tuple(Gdk.pixbuf_get_from_window(root, *PROBE, 1, 1).get_pixels()[:3])
@@ -48,6 +50,8 @@ class FrozenPicture(KelvoTestCase):
         png = wait_until(fresh, what="a picture copied")
         return png, read_png(png)
 
+
+class FrozenPicture(FrozenShot):
     def test_the_window_shows_the_picture_before_its_page_has_it(self):
         self.s.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP])
         process = self.s.start_kelvo("--hidden", env={"KELVO_TEST_PAGE_SCRIPT": os.path.join(HERE, "late_pictures.js")})
@@ -87,6 +91,50 @@ class FrozenPicture(KelvoTestCase):
         time.sleep(1.5)  # the window's copy has gone from under the page by now
         self.assertTrue(all(abs(a - b) <= 1 for a, b in zip(self.pixel(), DIMMED)), self.pixel())
         self.assertAlive(process)
+
+
+class DragAroundThePageBecomingReady(FrozenShot):
+    """A drag copies exactly the dragged area whether the page becomes ready before the press,
+    between the press and the release, or after the release and Ctrl+C."""
+
+    def steps(self):
+        """The shot's steps so far, as the program marks them on standard error."""
+        return [line.split(" ", 2)[2] for line in self.s.log("kelvo").splitlines() if line.startswith("kelvo-timing: ")]
+
+    def test_each_drag_copies_the_area_dragged(self):
+        self.s.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP])
+        self.s.start_kelvo("--hidden", env={"KELVO_TEST_PAGE_SCRIPT": os.path.join(HERE, "late_pictures.js"),
+                                            "KELVO_TIMING": "1"})
+        self.s.wait_for_call("shot_info", "overlay-0")
+        copied = None
+        # Each case drags another size: the copies of a plain desktop differ only by their size.
+        for ready, x1 in (("before the press", 300), ("between press and release", 280), ("after the release", 260)):
+            x0, y0, y1 = 100, 120, 270
+            middle = ((x0 + x1) // 2, (y0 + y1) // 2)
+            with self.subTest(ready=ready):
+                if ready == "before the press":
+                    before = len(self.s.answers("overlay_ready"))
+                    self.s.key("alt+shift+x")
+                    wait_until(lambda: len(self.s.answers("overlay_ready")) > before, what="the page ready")
+                else:
+                    before = self.frozen_before_the_page()
+                self.s.run(["xdotool", "mousemove", "--sync", str(x0), str(y0)])
+                self.s.run(["xdotool", "mousedown", "1"])
+                self.s.run(["xdotool", "mousemove", "--sync", *map(str, middle)])
+                if ready == "between press and release":
+                    self.assertEqual(len(self.s.answers("overlay_ready")), before, "pressed after the page was ready")
+                    # Everything held has reached the page before the rest of the drag comes.
+                    passed = self.steps().count("editor: held input passed, a drag goes on")
+                    wait_until(lambda: self.steps().count("editor: held input passed, a drag goes on") > passed,
+                               what="the held part of the drag in the page")
+                self.s.run(["xdotool", "mousemove", "--sync", str(x1), str(y1)])
+                self.s.run(["xdotool", "mouseup", "1"])
+                self.s.key("ctrl+c")
+                if ready == "after the release":
+                    self.assertEqual(len(self.s.answers("overlay_ready")), before, "released after the page was ready")
+                copied, (width, height, _rows) = self.copied_picture(previous=copied)
+                self.assertEqual((width, height), (x1 - x0, y1 - y0))
+                wait_until(lambda: self.pixel() == DESKTOP, what="the editor closed after copying")
 
 
 class FrozenOnTwoMonitors(KelvoTestCase):
