@@ -116,19 +116,20 @@ class DragAroundThePageBecomingReady(FrozenShot):
                     before = len(self.s.answers("overlay_ready"))
                     self.s.key("alt+shift+x")
                     wait_until(lambda: len(self.s.answers("overlay_ready")) > before, what="the page ready")
+                    self.s.drag(x0, y0, x1, y1)  # live input, at a hand's pace
                 else:
                     before = self.frozen_before_the_page()
-                self.s.run(["xdotool", "mousemove", "--sync", str(x0), str(y0)])
-                self.s.run(["xdotool", "mousedown", "1"])
-                self.s.run(["xdotool", "mousemove", "--sync", *map(str, middle)])
-                if ready == "between press and release":
-                    self.assertEqual(len(self.s.answers("overlay_ready")), before, "pressed after the page was ready")
-                    # Everything held has reached the page before the rest of the drag comes.
-                    passed = self.steps().count("editor: held input passed, a drag goes on")
-                    wait_until(lambda: self.steps().count("editor: held input passed, a drag goes on") > passed,
-                               what="the held part of the drag in the page")
-                self.s.run(["xdotool", "mousemove", "--sync", str(x1), str(y1)])
-                self.s.run(["xdotool", "mouseup", "1"])
+                    self.s.run(["xdotool", "mousemove", "--sync", str(x0), str(y0)])
+                    self.s.run(["xdotool", "mousedown", "1"])
+                    self.s.run(["xdotool", "mousemove", "--sync", *map(str, middle)])
+                    if ready == "between press and release":
+                        self.assertEqual(len(self.s.answers("overlay_ready")), before, "pressed after the page was ready")
+                        # Everything held has reached the page before the rest of the drag comes.
+                        mark = "editor: held input passed, a drag goes on"
+                        passed = self.steps().count(mark)
+                        wait_until(lambda: self.steps().count(mark) > passed, what="the held part of the drag in the page")
+                    self.s.run(["xdotool", "mousemove", "--sync", str(x1), str(y1)])
+                    self.s.run(["xdotool", "mouseup", "1"])
                 self.s.key("ctrl+c")
                 if ready == "after the release":
                     self.assertEqual(len(self.s.answers("overlay_ready")), before, "released after the page was ready")
