@@ -1,5 +1,7 @@
 #include "output/copy_save.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "app/file_locations.h"
@@ -17,11 +19,30 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name typed without an extension gets the picture's; any other extension stays.
+std::string lower(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// The bytes are already encoded, as `ext`: a typed ending of the other picture format would
+// put PNG bytes in a ".jpg" file or JPEG bytes in a ".png" one, and takes `ext` instead. A
+// name typed without an extension gets `ext`; any other extension stays.
 std::string with_extension(const std::string& path, const std::string& ext) {
   std::string name = base_name(path);
-  if (name.size() > 1 && name.find('.', 1) != std::string::npos) return path;
-  return path + "." + ext;
+  std::size_t dot = name.size() > 1 ? name.rfind('.') : std::string::npos;
+  if (dot == std::string::npos || dot == 0) return path + "." + ext;
+  std::string typed = lower(name.substr(dot + 1));
+  bool other_format = ext == "jpg" ? typed == "png" : typed == "jpg" || typed == "jpeg";
+  if (!other_format) return path;
+  return path.substr(0, path.size() - (name.size() - dot - 1)) + ext;
+}
+
+// `path` less its extension, split into its folder and name.
+std::pair<std::string, std::string> folder_and_stem(const std::string& path) {
+  auto slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return {folder, name.substr(0, name.rfind('.'))};
 }
 
 // The name the dialog gave has nothing before the picture's extension: an empty name, or
@@ -47,9 +68,17 @@ Result<std::optional<std::string>> save_through_dialog(App& app, const std::stri
   if (lacks_a_name(**chosen, ext))
     return fail(fill(_("Cannot save {path}: the file name is empty."), {{"path", **chosen}}));
   std::string path = with_extension(**chosen, ext);
-  if (auto written = write_replacing_file(path, bytes); !written)
-    return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
-  return path;
+  if (path == **chosen) {  // the dialog asked before this file was replaced
+    if (auto written = write_replacing_file(path, bytes); !written)
+      return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
+    return path;
+  }
+  // Nobody was asked about replacing a file of the name given its extension: one there stays,
+  // and the picture takes the first free name after it.
+  const auto [where, stem] = folder_and_stem(path);
+  auto written = write_new_file(path, bytes, [&] { return free_file_name(where, stem, ext); });
+  if (!written) return fail(fill(_("Cannot save {path}: {reason}"), {{"path", path}, {"reason", written.error()}}));
+  return *written;
 }
 
 std::string clean_file_name(const std::string& name) {

@@ -26,8 +26,10 @@ Result<void> copy_png_to_clipboard(App& app, std::shared_ptr<const std::vector<u
 // written, false when the user cancelled (the editors then come back as they were).
 Result<bool> save_shot(App& app, CommandCall& call);
 
-// The Save dialog in `folder` suggesting `suggested`, then the file written there (a name typed
-// without an extension gets `ext`): the path written, nothing when cancelled, or the error text.
+// The Save dialog in `folder` suggesting `suggested`, then the file written there: `bytes` are
+// encoded as `ext` already, so a name typed without an extension, or with the other picture
+// format's, ends in `ext` (a file the dialog did not ask to replace stays, and the picture
+// takes the next free name). The path written, nothing when cancelled, or the error text.
 Result<std::optional<std::string>> save_through_dialog(App& app, const std::string& folder, const std::string& suggested,
                                                        const std::string& ext, const std::vector<uint8_t>& bytes);
 

@@ -91,12 +91,15 @@ Result<std::vector<uint8_t>> encode(ScreenPicture& picture, bool jpeg, int quali
   return bytes;
 }
 
+// How far a save got: a failure once the picture is taken is a failure to save it.
+enum class Stage { taking, saving };
+
 // The monitor the user is on, encoded where the capture keeps its pixels: no picture-sized
 // buffer of fresh memory, whose first touch after an idle spell costs as much as the capture
 // and the encoding together. Nothing where the capture keeps no such memory or the monitor is
 // not known: the caller captures and picks as usual.
 std::optional<Result<std::vector<uint8_t>>> encode_in_place(App& app, const MonitorPick& monitor, bool jpeg,
-                                                             int quality) {
+                                                             int quality, Stage& stage) {
   if (monitor.kind != MonitorPick::Pointer || !app.services.display || !app.services.screens->can_capture_in_place())
     return std::nullopt;
   auto current = app.services.display->current_monitor();
@@ -105,6 +108,7 @@ std::optional<Result<std::vector<uint8_t>>> encode_in_place(App& app, const Moni
   const std::size_t room = current->area.height;  // PNG's filter byte a row
   auto lent = capture_screens_in_place(app, current->area, room, [&](ScreenCapture::Lent& picture) {
     step_timing("save: captured");
+    stage = Stage::saving;
     if (jpeg)
       bytes = encode_jpeg(picture.bytes.first(std::size_t(picture.width) * picture.height * 4), picture.width,
                           picture.height, quality);
@@ -116,26 +120,28 @@ std::optional<Result<std::vector<uint8_t>>> encode_in_place(App& app, const Moni
 }
 
 // The picture the request names, encoded.
-Result<std::vector<uint8_t>> capture_and_encode(App& app, const MonitorPick& monitor, bool jpeg, int quality) {
-  if (auto bytes = encode_in_place(app, monitor, jpeg, quality)) return std::move(*bytes);
+Result<std::vector<uint8_t>> capture_and_encode(App& app, const MonitorPick& monitor, bool jpeg, int quality,
+                                                Stage& stage) {
+  if (auto bytes = encode_in_place(app, monitor, jpeg, quality, stage)) return std::move(*bytes);
   auto captured = capture_picked(app, monitor);
   if (!captured) return fail(captured.error());
   ScreenPicture picture = std::move(*captured);
   const unsigned __int128 needed = (unsigned __int128)picture.width * picture.height * 4;
   if (needed > UINT64_MAX || picture.pixels.size() < needed) return fail(_("The picture is incomplete."));
   step_timing("save: picked");
+  stage = Stage::saving;
   return encode(picture, jpeg, quality);
 }
 
 // Countdown, capture, pick, encode, name, write. Returns the path of the new file. Encoded in
-// memory first, so a failing encoder never leaves a file behind.
-Result<std::string> save_full_screen(App& app, const FullSaveRequest& request) {
+// memory first, so a failing encoder never leaves a file behind. `stage` tells how far it got.
+Result<std::string> save_full_screen(App& app, const FullSaveRequest& request, Stage& stage) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
   step_timing("save: capturing");
   const Settings settings = current_settings(app.shared);
   const bool jpeg = request.path ? is_jpeg_name(*request.path) : settings.format == "jpg";
-  auto bytes = capture_and_encode(app, request.monitor, jpeg, settings.quality);
+  auto bytes = capture_and_encode(app, request.monitor, jpeg, settings.quality, stage);
   if (!bytes) return fail(bytes.error());
   step_timing("save: encoded");
 
@@ -203,16 +209,18 @@ void start_full_save(App& app, FullSaveRequest request) {
       return;
     }
     Result<std::string> saved = fail("");
+    Stage stage = Stage::taking;
     {
       BusyRelease release{app.shared.busy};
-      saved = save_full_screen(app, request);
+      saved = save_full_screen(app, request, stage);
     }
     // A file the user named is their own business: only the caller hears how it went.
     bool quiet = request.path.has_value();
     if (!saved) {
       bool cancelled = saved.error() == _(kCountdownCancelled);
-      std::string text = cancelled || quiet
-                             ? saved.error()
+      std::string text = cancelled || quiet ? saved.error()
+                         : stage == Stage::saving
+                             ? fill(_("Could not save the screenshot: {reason}"), {{"reason", saved.error()}})
                              : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
       if (!quiet && !cancelled) {
         end_shot(app);

@@ -93,7 +93,8 @@ Result<std::optional<LastSelection>> remembered(App& app) {
 }
 
 // Capture, cut, and copy or save. Returns what the caller prints: "Copied." or the path.
-Result<std::string> repeat(App& app, bool save) {
+// `saving` is set once the picture is cut and its save begins.
+Result<std::string> repeat(App& app, bool save, bool& saving) {
   auto last = remembered(app);
   if (!last) return fail(last.error());
   if (!*last) return fail(_("No area to repeat yet."));
@@ -112,6 +113,7 @@ Result<std::string> repeat(App& app, bool save) {
     return std::string(_("Copied."));
   }
 
+  saving = true;
   const Settings settings = current_settings(app.shared);
   auto folder = ensure_save_folder(app);
   if (!folder) return fail(folder.error());
@@ -162,15 +164,19 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
     };
     if (app.shared.busy.exchange(true)) return tell(fail(refuse_while_busy(app)));
     Result<std::string> outcome = fail("");
+    bool saving = false;
     {
       struct Release {
         std::atomic<bool>& busy;
         ~Release() { busy.store(false); }
       } release{app.shared.busy};
-      outcome = repeat(app, save);
+      outcome = repeat(app, save, saving);
     }
     if (!outcome)
-      notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}), true);
+      notify_user(app,
+                  saving ? fill(_("Could not save the screenshot: {reason}"), {{"reason", outcome.error()}})
+                         : fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}),
+                  true);
     tell(std::move(outcome));
   });
 }

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_window_shell.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -166,7 +167,10 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
   gtk_window_set_keep_above(window, spec.keep_above);
   gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
-  if (!spec.editor) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!spec.editor) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_window_mapped), this);
+  }
   if (spec.editor) {
     // Editors appear one per monitor, and a window manager may give the keyboard to whichever
     // maps last: they ask not to be focused on map, and each map hands the keyboard back to
@@ -440,21 +444,39 @@ Result<void> GtkWindowShell::focus(const std::string& label) {
 
 Result<void> GtkWindowShell::center(const std::string& label) {
   return on_window(label, [](View& v) -> Result<void> {
-    auto area = monitor_of_window(v.window);
-    if (!area) return fail(area.error());
-    int width = 0, height = 0;
-    gtk_window_get_size(v.window, &width, &height);
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(v.window));
-    if (gdk_window && gtk_widget_get_visible(GTK_WIDGET(v.window))) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk_window, &frame);
-      width = frame.width;
-      height = frame.height;
-    }
-    const GdkRectangle& work = area->workarea;
-    gtk_window_move(v.window, work.x + (work.width - width) / 2, work.y + (work.height - height) / 2);
-    return {};
+    // Until the window manager has framed the window its frame is only a guess (the last one
+    // seen, else none): the window is centred again once it maps.
+    v.centre_on_map = !gdk_window || !gdk_window_is_viewable(gdk_window);
+    return move_to_centre(v);
   });
+}
+
+Result<void> GtkWindowShell::move_to_centre(View& v) {
+  auto area = monitor_of_window(v.window);
+  if (!area) return fail(area.error());
+  int width = 0, height = 0;
+  gtk_window_get_size(v.window, &width, &height);
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(v.window));
+  if (gdk_window && gdk_window_is_viewable(gdk_window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    v.frame_extra_width = std::max(0, frame.width - width);
+    v.frame_extra_height = std::max(0, frame.height - height);
+  }
+  width += v.frame_extra_width;
+  height += v.frame_extra_height;
+  const GdkRectangle& work = area->workarea;
+  gtk_window_move(v.window, work.x + (work.width - width) / 2, work.y + (work.height - height) / 2);
+  return {};
+}
+
+gboolean GtkWindowShell::on_window_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  for (auto& [label, view] : self->views_)
+    if (GTK_WIDGET(view->window) == widget && std::exchange(view->centre_on_map, false))
+      (void)move_to_centre(*view);
+  return FALSE;
 }
 
 Result<void> GtkWindowShell::set_fullscreen(const std::string& label, bool on) {

@@ -86,6 +86,10 @@ class GtkWindowShell : public WindowShell {
     // by then).
     bool loaded = false;
     std::vector<std::string> held_scripts;
+    // Centring: what the window manager's frame adds to the window's size, once seen mapped,
+    // and whether the window is centred again when it maps (its frame was not known).
+    int frame_extra_width = 0, frame_extra_height = 0;
+    bool centre_on_map = false;
   };
 
   Result<View*> find(const std::string& label);
@@ -106,6 +110,9 @@ class GtkWindowShell : public WindowShell {
                                         gpointer self);
   static void on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer self);
   static gboolean on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
+  static gboolean on_window_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
+  // Moves the window so that it and its frame sit in the middle of its monitor's work area.
+  static Result<void> move_to_centre(View& view);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   GtkApplication* application_;

@@ -8,6 +8,10 @@
 //   PROBE.mode "frames": the main window's top frame adds sandboxed frames; in each, the
 //     probe tries every road and reports {frame, road, outcome}; the top frame then calls
 //     PROBE.command itself and reports {top: ...}.
+//   PROBE.mode "measure": in the top frame of window PROBE.window, reports {measure: {selector:
+//     {text, left, top, width, height}}} for every selector of PROBE.selectors (the box of the
+//     element's contents in CSS pixels from the view's corner; null for an element not on the
+//     page), again each time that changes.
 (() => {
   const report = (value) => console.log('kelvo-probe: ' + JSON.stringify(value));
   const withTimeout = (promise, ms) =>
@@ -149,8 +153,39 @@
     report({ top });
   }
 
+  function measure() {
+    let last = '';
+    const look = () => {
+      const found = {};
+      for (const selector of PROBE.selectors) {
+        const element = document.querySelector(selector);
+        if (!element) {
+          found[selector] = null;
+          continue;
+        }
+        // The box of what it holds: a paragraph's own box is as wide as its column.
+        const contents = document.createRange();
+        contents.selectNodeContents(element);
+        const box = contents.getBoundingClientRect();
+        found[selector] = {
+          text: element.textContent.replace(/\s+/g, ' ').trim(),
+          left: box.left, top: box.top, width: box.width, height: box.height,
+        };
+      }
+      const text = JSON.stringify(found);
+      if (text !== last) report({ measure: found });
+      last = text;
+    };
+    look();
+    setInterval(look, 100);
+  }
+
   if (window.top !== window) {
     if (PROBE.mode === 'frames') probeFrame();
+    return;
+  }
+  if (PROBE.mode === 'measure') {
+    if (window.__kelvoLabel === PROBE.window) measure();
     return;
   }
   if (window.__kelvoLabel !== 'main') return;

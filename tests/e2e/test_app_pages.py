@@ -1,14 +1,14 @@
 """The app and About pages inside the real program: what the start page shows from the settings
 file, an Options check box written back to the file, and the About window's version line."""
 import json
+import os
 import subprocess
 
-from harness import KelvoTestCase, main, wait_until
+from harness import HERE, KelvoTestCase, main, wait_until
 
 ACCENT = (0xF2, 0x6A, 0x2E)
 PANEL = (0x20, 0x1F, 0x1D)
 DIM = (0x8F, 0x8D, 0x89)
-TEXT = (0xF5, 0xF1, 0xEA)
 
 DEFAULTS = {
     "notifications": True, "keepSelection": False, "captureCursor": False, "folder": "",
@@ -129,29 +129,53 @@ class OptionsView(KelvoTestCase):
 
 
 class AboutWindow(KelvoTestCase):
-    def version_width(self, about):
-        # The version line is the first dimmed line under the title, which is the first line in
-        # the text colour under the logo's orange brackets. "Version 0.1.0" in 13 px text is
-        # about 90 pixels wide; while the line is empty, the first dimmed line is the far wider
-        # rights notice.
-        picture = Picture(self.s, about)
-        try:
-            logo = picture.bands(ACCENT, tolerance=4)[0]
-            title = picture.bands(TEXT, top=logo[1] + 1, tolerance=4)[0]
-            version = picture.bands(DIM, top=title[1] + 3, tolerance=6)[0]
-        except IndexError:  # not painted yet
-            return 0
-        return version[3] - version[2] + 1
+    def start_measuring(self, window, *selectors):
+        """Starts the program with the page probe measuring elements of one window's page."""
+        script = self.s.path("probe.js")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("const PROBE = " + json.dumps({"mode": "measure", "window": window,
+                                                   "selectors": selectors}) + ";\n")
+            with open(os.path.join(HERE, "page_probe.js"), encoding="utf-8") as source:
+                f.write(source.read())
+        self.s.start_kelvo(env={"KELVO_TEST_PAGE_SCRIPT": script, "KELVO_DEVTOOLS": "1"})
+        self.s.wait_ready()
+
+    def measured(self):
+        """The probe's latest measurement, or None before its first."""
+        latest = None
+        for line in self.s.log("kelvo").splitlines():
+            at = line.find("kelvo-probe: ")
+            if at >= 0:
+                latest = json.loads(line[at + len("kelvo-probe: "):]).get("measure", latest)
+        return latest
 
     def test_about_shows_the_version_and_escape_hides_it(self):
-        self.start_ready()
+        self.start_measuring("about", "#version")
         window = self.s.wait_for_window("Kelvo")
         press_on_start_page(self.s, window, "Tab", "Tab", "Tab", "Return")
         about = self.s.wait_for_window("About Kelvo")
         self.s.wait_for_call("show_about", "main")
         self.s.wait_for_page("about")
         self.assertIn('"version":"0.1.0"', self.s.answers("get_state")[0])
-        wait_until(lambda: 60 <= self.version_width(about) <= 130, what="a version line of about 90 pixels")
+
+        def version_line():
+            line = (self.measured() or {}).get("#version")
+            return line if line and line["text"] else None
+
+        version = wait_until(version_line, what="the version line filled in")
+        self.assertEqual(version["text"], "Version 0.1.0")
+        # "Version 0.1.0" in 13 px text is about 90 pixels wide, and on the screen it is drawn
+        # in the dimmed colour right there.
+        self.assertTrue(60 <= version["width"] <= 130, version)
+        left, top = int(version["left"]), int(version["top"])
+        right, bottom = left + int(version["width"]), top + int(version["height"])
+
+        def drawn():
+            picture = Picture(self.s, about)
+            return any(left <= x <= right for row in range(top, min(bottom + 1, picture.height))
+                       for x in picture.columns(row, DIM, tolerance=6))
+
+        wait_until(drawn, what="the version line on the screen")
 
         self.s.key("Escape", window=about)
         self.s.wait_no_window("About Kelvo")

@@ -148,6 +148,18 @@ class FullSave(KelvoTestCase):
         self.assertFalse([n for n in self.s.notifications() if n["body"].startswith("Could not")])
         self.assertAlive(process)
 
+    def test_an_unusable_save_folder_says_the_save_failed(self):
+        blocker = self.s.path("home", "a-file")
+        with open(blocker, "w") as f:
+            f.write("x")
+        folder = os.path.join(blocker, "shots")
+        self.start(folder=folder)
+        self.s.key("shift+Print")
+        wanted = f"Could not save the screenshot: Cannot create {folder}: Not a directory"
+        wait_until(lambda: any(n["body"].startswith("Could not") for n in self.s.notifications()),
+                   what="the notification of the failed save")
+        self.assertEqual([n["body"] for n in self.s.notifications()], [wanted])
+
 
 if __name__ == "__main__":
     main()

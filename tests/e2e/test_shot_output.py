@@ -170,6 +170,27 @@ class ShotOutputTest(KelvoTestCase):
         self.s.key("ctrl+c")
         self.assert_copied_desktop_area(300, 260, 100, 50)
 
+    def test_a_typed_ending_of_the_other_format_is_given_the_pictures_own(self):
+        # With format JPEG the editor hands over JPEG bytes; "typed.png" is saved as "typed.jpg".
+        self.s.stop_kelvo()
+        self.s.write_settings('{"format": "jpg", "quality": 90}')
+        self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-0")
+        self.open_editor()
+        self.s.drag(300, 260, 400, 310)
+        self.s.key("ctrl+s")
+        dialog = self.s.wait_for_window("Save")
+        self.s.activate(dialog)
+        self.s.key("ctrl+a")
+        self.s.run(["xdotool", "type", "--delay", "40", "typed.png"])
+        self.s.key("Return")
+        folder = self.s.path("home", "Pictures", "Kelvo")
+        wanted = os.path.join(folder, "typed.jpg")
+        wait_until(lambda: f"Saved: {wanted}" in self.bodies(), what="the save notification")
+        self.assertEqual(os.listdir(folder), ["typed.jpg"])
+        with open(wanted, "rb") as f:
+            self.assertEqual(f.read(3), b"\xff\xd8\xff")
+
 
 if __name__ == "__main__":
     main()

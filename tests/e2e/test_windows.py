@@ -1,4 +1,5 @@
 """The app and About windows: closing hides, About centres and shows, Escape hides it."""
+import re
 import time
 
 from harness import KelvoTestCase, main, wait_until
@@ -10,6 +11,19 @@ ABOUT = 3
 def centre(geometry):
     x, y, w, h = geometry
     return x + w / 2, y + h / 2
+
+
+def frame(session, window):
+    """(x, y, width, height) of a window with its window manager's frame, in root coordinates."""
+    x, y, w, h = session.geometry(window)
+    extents = session.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+    left, right, top, bottom = (int(n) for n in re.findall(r"\d+", extents.split("=", 1)[1]))
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+def work_area(session):
+    found = re.findall(r"\d+", session.run(["xprop", "-root", "_NET_WORKAREA"]).split("=", 1)[1])
+    return tuple(int(n) for n in found[:4])
 
 
 class CloseHides(KelvoTestCase):
@@ -34,11 +48,25 @@ class AboutWindow(KelvoTestCase):
         self.s.wait_for_page("about")  # made when first shown: Escape counts once it has loaded
         return about
 
-    def assert_centred(self, about):
-        x, y = centre(self.s.geometry(about))
-        # The client area is centred with its frame, so allow for the title bar.
-        self.assertAlmostEqual(x, self.s.width / 2, delta=4)
-        self.assertAlmostEqual(y, self.s.height / 2, delta=20)
+    def frame_centre(self, about):
+        return centre(frame(self.s, about))
+
+    def wait_centred(self, about):
+        """The window with its frame (title bar and borders) in the middle of the work area;
+        halving odd sizes may leave half a pixel. A window framed after it was placed is
+        moved there once the frame is known, so this waits for that move."""
+        wx, wy, ww, wh = work_area(self.s)
+        middle = (wx + ww / 2, wy + wh / 2)
+        seen = []
+
+        def centred():
+            seen.append(self.frame_centre(about))
+            return all(abs(a - b) <= 1 for a, b in zip(seen[-1], middle))
+
+        try:
+            wait_until(centred, what="the About window with its frame in the centre")
+        except AssertionError:
+            self.fail(f"the About window's frame centred at {seen[-1]}, not {middle}")
 
     def test_about_is_centred_shown_and_escape_hides_it(self):
         self.start_ready()
@@ -46,13 +74,17 @@ class AboutWindow(KelvoTestCase):
         about = self.open_about(main_window)
         _x, _y, width, height = self.s.geometry(about)
         self.assertEqual((width, height), (380, 400))
-        self.assert_centred(about)
+        self.wait_centred(about)
         self.assertEqual(self.s.windows("Kelvo"), [main_window])  # the app window stays
 
         self.s.key("Escape", window=about)
         self.s.wait_no_window("About Kelvo")
         self.assertEqual(self.s.windows("Kelvo"), [main_window])
         self.s.wait_for_call("hide_window", "about")
+
+        # Shown again from hidden, it is centred the same way.
+        self.assertEqual(self.open_about(main_window), about)
+        self.wait_centred(about)
 
     def test_about_again_after_a_move_comes_back_centred_and_alone(self):
         self.start_ready()
@@ -61,9 +93,7 @@ class AboutWindow(KelvoTestCase):
         self.s.run(["xdotool", "windowmove", "--sync", str(about), "10", "10"])
         wait_until(lambda: self.s.geometry(about)[0] < 100, what="the moved About window")
         self.open_about(main_window)
-        wait_until(lambda: abs(centre(self.s.geometry(about))[0] - self.s.width / 2) <= 4,
-                   what="the About window back in the centre")
-        self.assert_centred(about)
+        self.wait_centred(about)
         self.assertEqual(len(self.s.windows("About Kelvo")), 1)
 
 

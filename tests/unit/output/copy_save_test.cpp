@@ -177,13 +177,18 @@ TEST_F(OutputTest, SuggestedNameIsCleanedAndFree) {
   }
 }
 
-TEST_F(OutputTest, TypedNamesWithoutExtensionGetThePicturesOne) {
+TEST_F(OutputTest, TypedNamesEndInThePicturesFormat) {
+  // The page's bytes are PNG or JPEG already: a name without an extension gets the format's,
+  // one naming the other format is given the format's instead, and any other stays.
   fs::create_directories(save_dir());
   struct Case {
     std::string ext, typed, written;
   };
-  const Case cases[] = {{"png", "a", "a.png"},         {"jpg", "b", "b.jpg"}, {"png", "c.JPG", "c.JPG"},
-                        {"png", ".hidden", ".hidden.png"}, {"png", "d.e.f", "d.e.f"}};
+  const Case cases[] = {{"png", "a", "a.png"},           {"jpg", "b", "b.jpg"},
+                        {"png", "c.JPG", "c.png"},       {"png", "c2.jpeg", "c2.png"},
+                        {"jpg", "x.png", "x.jpg"},       {"jpg", "x2.PNG", "x2.jpg"},
+                        {"jpg", "same.JPEG", "same.JPEG"}, {"png", ".hidden", ".hidden.png"},
+                        {"png", "d.e.f", "d.e.f"},       {"jpg", "notes.txt", "notes.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     start_capture(f.app, 0);
@@ -191,7 +196,23 @@ TEST_F(OutputTest, TypedNamesWithoutExtensionGetThePicturesOne) {
     CommandCall call = save_call(c.ext);
     ASSERT_EQ(save_shot(f.app, call), true);
     EXPECT_EQ(read_file(save_dir() / c.written), "PNG!");
+    EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: " + (save_dir() / c.written).string());
   }
+  EXPECT_FALSE(fs::exists(save_dir() / "x.png"));
+  EXPECT_FALSE(fs::exists(save_dir() / "c.JPG"));
+}
+
+TEST_F(OutputTest, ACorrectedNameNeverReplacesAFileNobodyWasAskedAbout) {
+  // The dialog asked about "x.png"; "x.jpg" is there already and stays.
+  fs::create_directories(save_dir());
+  std::ofstream(save_dir() / "x.jpg") << "mine";
+  f.platform.dialogs.answers.push_back(std::optional<std::string>((save_dir() / "x.png").string()));
+  CommandCall call = save_call("jpg");
+  ASSERT_EQ(save_shot(f.app, call), true);
+  EXPECT_EQ(read_file(save_dir() / "x.jpg"), "mine");
+  EXPECT_EQ(read_file(save_dir() / "x (2).jpg"), "PNG!");
+  EXPECT_EQ(names_in(save_dir()), (std::set<std::string>{"x.jpg", "x (2).jpg"}));
+  EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: " + (save_dir() / "x (2).jpg").string());
 }
 
 TEST_F(OutputTest, SaveReplacesAnExistingFileKeepingItsModeAndLinks) {

@@ -156,28 +156,41 @@ TEST_F(FullSave, DropsThePressWhileBusy) {
   EXPECT_TRUE(f.app.shared.busy) << "the flag belongs to whoever holds it";
 }
 
-TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
+TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotifyWhatFailed) {
   const fs::path blocker = home.path / "a-file";
   std::ofstream(blocker) << "x";
+  const std::string taking = "Could not take the screenshot. ", saving = "Could not save the screenshot: ";
   struct Case {
     const char* name;
     std::function<void(Scene&)> setup;
     std::string text;
   };
+  // A picture taken and then not saved says so, on the road that captures all monitors and
+  // on the one that encodes where the capture lends the picture.
+  const auto lent = [](Scene& t) {
+    t.f.platform.screens.lends = true;
+    t.f.platform.display.current = MonitorInfo{Rect{0, 0, 40, 30}, 1, "DP-1"};
+  };
   const Case cases[] = {
-      {"no monitor", [](Scene& t) { t.f.platform.screens.screens.clear(); }, "No monitor found."},
+      {"no monitor", [](Scene& t) { t.f.platform.screens.screens.clear(); }, taking + "No monitor found."},
       {"capture fails", [](Scene& t) { t.f.platform.screens.error = "GetImage failed"; },
-       "GetImage failed"},
-      {"no home", [](Scene& t) { t.f.platform.folders.pictures.reset(); }, "unknown path"},
-      {"folder under a file",
-       [&](Scene& t) { t.set([&](Settings& s) { s.folder = (blocker / "shots").string(); }); },
-       "Cannot create " + (blocker / "shots").string() + ": Not a directory"},
+       taking + "GetImage failed"},
       {"short picture",
        [](Scene& t) {
          t.f.platform.screens.screens[0].picture.pixels.resize(40 * 30 * 4 - 1);
          t.f.platform.display.pointer_at = PointerPosition{1, 1};
        },
-       "The picture is incomplete."},
+       taking + "The picture is incomplete."},
+      {"no home", [](Scene& t) { t.f.platform.folders.pictures.reset(); }, saving + "unknown path"},
+      {"folder under a file",
+       [&](Scene& t) { t.set([&](Settings& s) { s.folder = (blocker / "shots").string(); }); },
+       saving + "Cannot create " + (blocker / "shots").string() + ": Not a directory"},
+      {"lent, folder under a file",
+       [&](Scene& t) {
+         lent(t);
+         t.set([&](Settings& s) { s.folder = (blocker / "shots").string(); });
+       },
+       saving + "Cannot create " + (blocker / "shots").string() + ": Not a directory"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -186,7 +199,7 @@ TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotify) {
     t.open_shot();
     k.setup(t);
     start_full_save(t.f.app);
-    EXPECT_EQ(t.f.platform.notifier.bodies(), std::vector<std::string>{"Could not take the screenshot. " + k.text});
+    EXPECT_EQ(t.f.platform.notifier.bodies(), std::vector<std::string>{k.text});
     EXPECT_FALSE(t.shot_open());
     ASSERT_FALSE(t.f.platform.windows.events.empty());
     EXPECT_EQ(t.f.platform.windows.events.back().first, "shot-end");

@@ -132,6 +132,16 @@ TEST_F(LastArea, SavesIntoTheSaveFolder) {
   EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + *saved});
 }
 
+TEST_F(LastArea, ASaveThatFailsSaysTheSaveFailedAndACaptureThatFailsSaysThat) {
+  ASSERT_TRUE(remember_selection(f.app, "overlay-1", json{{"shape", "rect"}, {"x", 2}, {"y", 3}, {"w", 4}, {"h", 5}}));
+  f.platform.folders.pictures.reset();
+  ASSERT_FALSE(repeat(true));
+  f.platform.screens.error = "GetImage failed";
+  ASSERT_FALSE(repeat(true));
+  EXPECT_EQ(f.platform.notifier.bodies(), (std::vector<std::string>{"Could not save the screenshot: unknown path",
+                                                                     "Could not take the screenshot. GetImage failed"}));
+}
+
 TEST_F(LastArea, AMonitorThatWentAwayOrShrank) {
   ASSERT_TRUE(remember_selection(f.app, "overlay-1", json{{"shape", "rect"}, {"x", 30}, {"y", 3}, {"w", 9}, {"h", 5}}));
   f.platform.screens.screens[1].picture = FakeScreenCapture::solid(40, 0, 32, 30, {9, 8, 7, 255}).picture;
