@@ -145,6 +145,7 @@ struct LocalInstance::Peer {
   int fd = -1;
   unsigned watch = 0;  // readable while reading, writable while an answer is left to send
   unsigned timer = 0;
+  bool reading = true;  // still waiting for its request line: idle, as far as work goes
   bool answering = false;
   std::string request;
   std::string answer;
@@ -198,8 +199,17 @@ void LocalInstance::accept_peers() {
       close(client);
       continue;
     }
-    // Room for a new peer goes before the oldest, so silent peers can never lock out a start.
-    if (peers_.size() >= kMaxPeers) drop(peers_.front());
+    // Room for a new peer goes before the oldest idle one, so silent peers can never lock out
+    // a start. A peer whose request is being carried out, or is being answered, keeps its
+    // place: when every place is taken by such work, the newcomer is turned away.
+    if (peers_.size() >= kMaxPeers) {
+      auto idle = std::ranges::find_if(peers_, [](const Peer& p) { return p.reading; });
+      if (idle == peers_.end()) {
+        close(client);
+        continue;
+      }
+      drop(*idle);
+    }
     Peer& peer = peers_.emplace_back();
     peer.owner = this;
     peer.id = next_peer_id_++;
@@ -254,6 +264,7 @@ void LocalInstance::read_request(Peer& peer) {
   }
   g_source_remove(peer.watch);
   peer.watch = 0;
+  peer.reading = false;
   // The work may take long (a delayed screenshot): the peer now waits without a time-out.
   if (peer.timer) g_source_remove(peer.timer);
   peer.timer = 0;

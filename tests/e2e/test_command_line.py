@@ -2,6 +2,7 @@
 """`kelvo` on the command line: help and errors, and commands handed to the running Kelvo,
 which the command starts hidden when none runs."""
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -214,6 +215,23 @@ class WithoutSessionBus(KelvoTestCase):
         self.assertEqual(self.file_rows(self.s.path("home", "b.png"))[2], rows)
         self.assertEqual(self.s.kelvo_pids(), [started])
         self.assert_last_refused()
+
+    def test_a_delayed_command_is_answered_however_many_others_connect_meanwhile(self):
+        self.s.start_kelvo("--hidden")
+        self.s.wait_ready()
+        client = subprocess.Popen([KELVO_BIN, "full", "--delay", "2", "--output", "late.png"], env=self.s.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.s.path("home"))
+        self.s.wait_for_window("Kelvo countdown", timeout=10)
+        others = []
+        for _ in range(20):
+            other = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            other.connect(self.s.path("runtime", "com.maelwick.kelvo.socket"))
+            others.append(other)
+        out, err = client.communicate(timeout=60)
+        for other in others:
+            other.close()
+        self.assertEqual((client.returncode, err), (0, b""))
+        self.assertEqual(out.decode(), self.s.path("home", "late.png") + "\n")
 
     def assert_last_refused(self):
         result = self.s.command("last")

@@ -213,6 +213,43 @@ TEST(LocalInstance, AnAnswerThatComesLaterFromAnotherThreadReachesItsPeer) {
   EXPECT_FALSE(*quiet);
 }
 
+// Peers beyond the limit push out the oldest idle peer, never one whose request is still being
+// carried out: its answer reaches it however many connect meanwhile.
+TEST(LocalInstance, APeerWhoseWorkRunsIsNeverPushedOutByNewPeers) {
+  using namespace std::chrono_literals;
+  TempFolder folder;
+  auto first = LocalInstance::claim(folder.path);
+  ASSERT_TRUE(first.has_value() && *first);
+  std::function<void(std::string)> later;
+  LocalInstance::LaterHandler keep = [&](const std::string&, std::function<void(std::string)> send) {
+    later = std::move(send);
+  };
+  ASSERT_TRUE((*first)->listen(keep, 5s).has_value());
+
+  std::atomic<bool> done = false;
+  Result<std::string> answer = fail("not run");
+  std::thread command([&] {
+    answer = LocalInstance::hand_over(folder.path, "full", 10s);
+    done = true;
+  });
+  ASSERT_TRUE(turn_loop_until([&] { return bool(later); }, 5s));
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.push_back(connect_to(folder.path));
+    ASSERT_GE(silent.back(), 0);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  later("done: full");
+  EXPECT_TRUE(turn_loop_until([&] { return done.load(); }, 5s));
+  command.join();
+  EXPECT_EQ(answer, Result<std::string>(std::string("done: full")));
+  // The oldest silent peers made room for the newer ones; the newest is still open.
+  EXPECT_TRUE(closed_by_peer(silent.front()));
+  EXPECT_FALSE(closed_by_peer(silent.back()));
+  for (int fd : silent) close(fd);
+}
+
 TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
   TempFolder folder;
   {
