@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/picture_name.h"
 #include "base/translate.h"
 
 namespace kelvo {
@@ -157,22 +158,10 @@ std::expected<MonitorPick, CliError> read_monitor(std::string_view text) {
   return MonitorPick{MonitorPick::Index, uint32_t(std::stoul(std::string(text)))};
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower((unsigned char)c));
-  return out;
-}
-
 std::expected<std::string, CliError> read_output(std::string_view text) {
   if (text == "-") return std::string(text);
   if (text.empty()) return value_error(_("--output takes a file name, or - for standard output."));
-  std::string name = lower(text);
-  for (auto ext : {".png"sv, ".jpg"sv, ".jpeg"sv}) {
-    auto slash = name.rfind('/');
-    std::string_view base =
-        slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
-    if (base.size() > ext.size() && base.ends_with(ext)) return std::string(text);
-  }
+  if (is_picture_file_name(text)) return std::string(text);
   return value_error(fill(_("--output takes a .png or .jpg file name, or - for standard output, not {value}."),
                           {{"value", quoted(text)}}));
 }

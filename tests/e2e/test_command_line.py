@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """`kelvo` on the command line: help and errors, and commands handed to the running Kelvo,
 which the command starts hidden when none runs."""
+import json
 import os
 import socket
 import subprocess
@@ -215,6 +216,16 @@ class WithoutSessionBus(KelvoTestCase):
         self.assertEqual(self.file_rows(self.s.path("home", "b.png"))[2], rows)
         self.assertEqual(self.s.kelvo_pids(), [started])
         self.assert_last_refused()
+
+        # A client of its own making cannot have a picture written under any other ending.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as raw:
+            raw.connect(self.s.path("runtime", "com.maelwick.kelvo.socket"))
+            wrong = self.s.path("home", "x.txt")
+            raw.sendall(json.dumps({"version": 1, "command": "full", "output": wrong}).encode() + b"\n")
+            answer = raw.makefile("rb").readline()
+        self.assertEqual(json.loads(answer),
+                         {"ok": False, "text": "\"output\" must be a .png, .jpg or .jpeg file name."})
+        self.assertFalse(os.path.exists(wrong))
 
     def test_a_delayed_command_is_answered_however_many_others_connect_meanwhile(self):
         self.s.start_kelvo("--hidden")
