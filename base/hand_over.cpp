@@ -86,6 +86,10 @@ Result<CliRequest> decode_request(std::string_view text) {
       if (!monitor) return fail(monitor.error());
       request.monitor = *monitor;
     } else if (key == "output") {
+      if (value == "-") {
+        request.output = "-";
+        continue;
+      }
       if (!value.is_string() || !value.get<std::string>().starts_with('/') ||
           value.get<std::string>().find('\0') != std::string::npos)
         return fail("\"output\" must be an absolute path.");

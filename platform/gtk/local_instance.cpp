@@ -52,10 +52,28 @@ std::string lock_path_in(const std::string& folder) { return folder + "/" + kNam
 
 // The requesting side of a hand-over on a blocking socket: the request line out, the answer
 // line in. An answer without a line break counts when the stream ends after it.
-Result<std::string> exchange_line(int fd, const std::string& request) {
+// A `stream` descriptor goes with the first bytes of the request.
+Result<std::string> exchange_line(int fd, const std::string& request, int stream) {
   std::string out = request + "\n";
   for (std::size_t done = 0; done < out.size();) {
-    ssize_t n = send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+    ssize_t n;
+    if (done == 0 && stream >= 0) {
+      iovec part{out.data(), out.size()};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+      msghdr message{};
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      cmsghdr* rights = CMSG_FIRSTHDR(&message);
+      rights->cmsg_level = SOL_SOCKET;
+      rights->cmsg_type = SCM_RIGHTS;
+      rights->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(rights), &stream, sizeof(int));
+      n = sendmsg(fd, &message, MSG_NOSIGNAL);
+    } else {
+      n = send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(os_text("Cannot send"));
     done += std::size_t(n);
@@ -110,7 +128,8 @@ Result<std::unique_ptr<LocalInstance>> LocalInstance::claim(const std::string& f
 }
 
 Result<std::string> LocalInstance::hand_over(const std::string& folder, const std::string& request,
-                                             std::chrono::milliseconds answer_time, std::chrono::milliseconds reach) {
+                                             std::chrono::milliseconds answer_time, std::chrono::milliseconds reach,
+                                             int stream) {
   if (request.find('\n') != std::string::npos) return fail("A hand-over request is one line.");
   std::string socket_path = socket_path_in(folder);
   sockaddr_un address;
@@ -126,7 +145,7 @@ Result<std::string> LocalInstance::hand_over(const std::string& folder, const st
       timeval timeout{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-      auto answer = exchange_line(fd, request);
+      auto answer = exchange_line(fd, request, stream);
       close(fd);
       if (answer) return answer;
       return fail(_("Kelvo is already running but did not answer."));
@@ -150,6 +169,7 @@ struct LocalInstance::Peer {
   std::string request;
   std::string answer;
   std::size_t sent = 0;  // bytes of the answer sent so far
+  UniqueFd stream;       // handed over beside the request, if it was
 };
 
 LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
@@ -157,7 +177,7 @@ LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
 
 Result<void> LocalInstance::listen(Handler handler, std::chrono::milliseconds peer_timeout) {
   return listen(
-      [handler = std::move(handler)](const std::string& request, std::function<void(std::string)> send) {
+      [handler = std::move(handler)](const std::string& request, UniqueFd, std::function<void(std::string)> send) {
         send(handler ? handler(request) : std::string());
       },
       peer_timeout);
@@ -245,10 +265,36 @@ unsigned LocalInstance::watch_peer(Peer& peer, bool writable) {
       &peer);
 }
 
+// Reads what has come, keeping the first descriptor that came with it; any others are closed.
+ssize_t LocalInstance::receive(Peer& peer, char* buffer, std::size_t size) {
+  iovec part{buffer, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(peer.fd, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+  if (n < 0) return n;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      if (!peer.stream)
+        peer.stream.reset(fd);
+      else
+        close(fd);
+    }
+  }
+  return n;
+}
+
 void LocalInstance::read_request(Peer& peer) {
   char buffer[1024];
   for (;;) {
-    ssize_t n = read(peer.fd, buffer, sizeof buffer);
+    ssize_t n = receive(peer, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the rest comes later
     if (n < 0 || (n == 0 && peer.request.empty())) return drop(peer);
@@ -275,7 +321,7 @@ void LocalInstance::read_request(Peer& peer) {
     });
   };
   if (handler_)
-    handler_(peer.request, std::move(send));
+    handler_(peer.request, std::move(peer.stream), std::move(send));
   else
     send(std::string());
 }

@@ -34,6 +34,7 @@ TEST(HandOver, EveryRequestComesBackAsItWasSent) {
       {"full", 5, {MonitorPick::Index, 4294967295u}, "/tmp/a\nb.png", false},
       {"full", 0, {MonitorPick::All, 0}, "/x.jpg", false},
       {"full", 0, {MonitorPick::All, 0}, "/a/B.JPEG", false},
+      {"full", 0, {MonitorPick::All, 0}, "-", false},
       {"last", 0, {}, std::nullopt, false},
       {"last", 0, {}, std::nullopt, true},
   };
@@ -126,10 +127,12 @@ TEST(HandOver, TheRunningSideAnswersEveryLineOnce) {
       {"garbage", R"({"ok":false,"text":"The request is not JSON: )"},
       {R"({"version":1,"command":"last"})", R"({"ok":false,"text":"No area to repeat yet."})"},
       {R"({"version":1,"command":"show"})", R"({"ok":true,"text":""})"},
+      {R"({"version":1,"command":"full","output":"-"})",
+       R"({"ok":false,"text":"The request asks for standard output but hands none over."})"},
   };
   for (auto& c : cases) {
     std::vector<std::string> sent;
-    answer_hand_over(f.app, c.request, [&](std::string line) { sent.push_back(std::move(line)); });
+    answer_hand_over(f.app, c.request, UniqueFd(), [&](std::string line) { sent.push_back(std::move(line)); });
     ASSERT_EQ(sent.size(), 1u) << c.request;
     EXPECT_TRUE(sent[0].starts_with(c.answer)) << sent[0];
   }

@@ -182,7 +182,7 @@ TEST(LocalInstance, AnAnswerThatComesLaterFromAnotherThreadReachesItsPeer) {
   EXPECT_TRUE(LocalInstance::is_running(folder.path));
   std::function<void(std::string)> later;
   std::string seen;
-  LocalInstance::LaterHandler keep = [&](const std::string& request, std::function<void(std::string)> send) {
+  LocalInstance::LaterHandler keep = [&](const std::string& request, UniqueFd, std::function<void(std::string)> send) {
     seen = request;
     later = std::move(send);
   };
@@ -221,7 +221,7 @@ TEST(LocalInstance, APeerWhoseWorkRunsIsNeverPushedOutByNewPeers) {
   auto first = LocalInstance::claim(folder.path);
   ASSERT_TRUE(first.has_value() && *first);
   std::function<void(std::string)> later;
-  LocalInstance::LaterHandler keep = [&](const std::string&, std::function<void(std::string)> send) {
+  LocalInstance::LaterHandler keep = [&](const std::string&, UniqueFd, std::function<void(std::string)> send) {
     later = std::move(send);
   };
   ASSERT_TRUE((*first)->listen(keep, 5s).has_value());
