@@ -85,6 +85,24 @@ constexpr std::array kExamples = {
     Example{"kelvo last --save", N_("save the same area of the screen again")},
 };
 
+struct FileRow {
+  std::string_view path;
+  std::string_view what;
+};
+
+// Where Kelvo keeps things, for the manual page.
+constexpr std::array kFiles = {
+    FileRow{"$XDG_CONFIG_HOME/com.maelwick.kelvo/settings.json",
+            "The settings (XDG_CONFIG_HOME is ~/.config when unset)."},
+    FileRow{"$XDG_STATE_HOME/com.maelwick.kelvo/kelvo-error.log",
+            "One record for each failure that ended Kelvo or one of its threads (XDG_STATE_HOME is "
+            "~/.local/state when unset). Readable by this user only."},
+    FileRow{"$XDG_STATE_HOME/com.maelwick.kelvo/runtime-folder",
+            "Without a session bus and without XDG_RUNTIME_DIR: names the private folder under the temporary "
+            "folder, made with a random name, that holds the lock and the socket through which a later start "
+            "reaches the running Kelvo."},
+};
+
 constexpr std::string_view kExitStatus[] = {
     N_("0  done; what was done (a saved file's path, for example) is printed on standard output"),
     N_("1  it failed; the reason is one line on standard error"),
@@ -435,6 +453,8 @@ std::string man_page() {
   for (auto& s : kExitStatus) out += ".TP\n.B " + std::string(s.substr(0, 1)) + "\n" + roff(s.substr(3)) + "\n";
   out += ".SH EXAMPLES\n";
   for (auto& e : kExamples) out += ".TP\n.B " + roff(e.command) + "\n" + roff(e.what) + "\n";
+  out += ".SH FILES\n";
+  for (auto& [path, what] : kFiles) out += ".TP\n.I " + roff(path) + "\n" + roff(what) + "\n";
   return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include <glib-unix.h>
 
+#include "base/state_folder.h"
 #include "base/translate.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
@@ -93,16 +94,52 @@ Result<std::string> exchange_line(int fd, const std::string& request, int stream
   return answer;
 }
 
+// Without $XDG_RUNTIME_DIR: a folder under the temporary folder with a name nobody can guess,
+// so another user cannot make it first, and a file in this user's state folder that names it,
+// so that every start of this user finds the same one. The file is locked while it is read and
+// written: two starts at once agree on one folder.
+Result<std::string> folder_named_at_home() {
+  auto state = ensure_state_folder();
+  if (!state)
+    return fail("Without XDG_RUNTIME_DIR Kelvo needs a folder of its own in the home folder: " + state.error());
+  const std::string note = *state + "/runtime-folder";
+  int fd = open(note.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail(os_text("Cannot open " + note));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    return fail("Cannot use " + note + ": it is not a private file of this user.");
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string named;
+  char buffer[4096];
+  for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(named.size()))) > 0;) named.append(buffer, std::size_t(n));
+  Result<std::string> folder = fail("");
+  if (named.starts_with('/') && named.find('\n') == std::string::npos && check_private(named)) {
+    folder = named;
+  } else {
+    std::string made = *XdgKnownFolders().temp_dir() + "/" + kName + "-XXXXXX";
+    if (!mkdtemp(made.data())) {
+      folder = fail(os_text("Cannot create a folder in " + *XdgKnownFolders().temp_dir()));
+    } else if (ftruncate(fd, 0) != 0 || pwrite(fd, made.data(), made.size(), 0) != ssize_t(made.size())) {
+      folder = fail(os_text("Cannot write " + note));
+      rmdir(made.c_str());
+    } else {
+      folder = made;
+    }
+  }
+  close(fd);  // the lock ends with it
+  return folder;
+}
+
 }  // namespace
 
 Result<std::string> LocalInstance::runtime_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     if (check_private(runtime)) return std::string(runtime);
   }
-  std::string folder = *XdgKnownFolders().temp_dir() + "/" + kName + "-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_text("Cannot create " + folder));
-  if (auto ok = check_private(folder); !ok) return fail(ok.error());
-  return folder;
+  return folder_named_at_home();
 }
 
 bool LocalInstance::is_running(const std::string& folder) {

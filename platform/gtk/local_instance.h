@@ -1,7 +1,8 @@
 #pragma once
 // Single instance without a session bus: a flock'ed lock file decides who runs, and a Unix
 // socket beside it carries a later start to the running process. Both live in
-// $XDG_RUNTIME_DIR, else in a private 0700 folder under the temporary folder.
+// $XDG_RUNTIME_DIR, else in a private 0700 folder under the temporary folder whose name has a
+// random part, found again through "runtime-folder" in the user's state folder.
 //
 // A hand-over is one line each way: the later start (or `kelvo <command>`) sends a request
 // and the running process answers with one line, at once or when the work it asked for is

@@ -262,21 +262,48 @@ TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
   EXPECT_TRUE(*next);
 }
 
-TEST(LocalInstance, ARuntimeFolderOthersCanWriteIsNotUsed) {
-  TempFolder runtime, temp;
+// Without a usable XDG_RUNTIME_DIR: a folder under the temporary folder that nobody could make
+// first (another user's folder by the name this user's would have once had stops nothing), the
+// same one for every start, and a new one when the one named is gone or no longer private.
+TEST(LocalInstance, WithoutARuntimeFolderOneNobodyCouldTakeFirstIsFoundAgainFromHome) {
+  TempFolder runtime, temp, state;
   chmod(runtime.path.c_str(), 0777);
-  Result<std::string> folder;
-  {
-    testing::ScopedEnv env;
-    env.set("XDG_RUNTIME_DIR", runtime.path.c_str());
-    env.set("TMPDIR", temp.path.c_str());
-    folder = LocalInstance::runtime_folder();
+  std::string squatted = temp.path + "/com.maelwick.kelvo-" + std::to_string(getuid());
+  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(squatted.c_str(), 65534, 65534), 0);
   }
+  testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", runtime.path.c_str());
+  env.set("TMPDIR", temp.path.c_str());
+  env.set("XDG_STATE_HOME", state.path.c_str());
+
+  auto folder = LocalInstance::runtime_folder();
   ASSERT_TRUE(folder.has_value()) << folder.error();
   EXPECT_TRUE(folder->starts_with(temp.path + "/com.maelwick.kelvo-")) << *folder;
+  EXPECT_NE(*folder, squatted);
   struct stat st {};
   ASSERT_EQ(stat(folder->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string note = state.path + "/com.maelwick.kelvo/runtime-folder";
+  ASSERT_EQ(stat(note.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(LocalInstance::runtime_folder(), folder);
+  auto first = LocalInstance::claim(*folder);
+  ASSERT_TRUE(first.has_value() && *first) << (first ? "" : first.error());
+
+  std::filesystem::remove_all(*folder);
+  auto again = LocalInstance::runtime_folder();
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_NE(*again, *folder);
+  chmod(again->c_str(), 0755);
+  auto fresh = LocalInstance::runtime_folder();
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  EXPECT_NE(*fresh, *again);
+  ASSERT_EQ(stat(fresh->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::filesystem::remove_all(*again);
+  std::filesystem::remove_all(*fresh);
 }
 
 }  // namespace
