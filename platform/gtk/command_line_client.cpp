@@ -1,6 +1,7 @@
 #include "platform/gtk/command_line_client.h"
 
 #include <fcntl.h>
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,10 @@ Result<void> start_hidden_kelvo() {
   // Without a display Kelvo could not start, and the request would only wait for it in vain.
   auto set = [](const char* name) { return g_getenv(name) && *g_getenv(name); };
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return fail(_("no display to take a screenshot of"));
+  // One that is named but cannot be opened (its server is gone) is no better.
+  GdkDisplay* display = gdk_display_open(nullptr);
+  if (!display) return fail(_("no display to take a screenshot of"));
+  gdk_display_close(display);
   std::error_code ec;
   std::string self = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec) return fail(fill(_("Cannot find the program to start: {reason}"), {{"reason", ec.message()}}));

@@ -92,10 +92,11 @@ class CommandLineTest(KelvoTestCase):
         self.assertEqual(sorted(os.listdir(self.s.path("home"))), ["Pictures", "taken.png"])
         # Without a display nothing can be started to take the picture: said at once.
         no_display = {k: v for k, v in self.s.env.items() if k != "DISPLAY"}
-        started = time.monotonic()
-        blind = subprocess.run([KELVO_BIN, "full"], env=no_display, capture_output=True, timeout=60)
-        self.assertEqual((blind.returncode, blind.stderr), (1, b"kelvo: no display to take a screenshot of\n"))
-        self.assertLess(time.monotonic() - started, 10)
+        for env in [no_display, {**no_display, "DISPLAY": ":9876"}]:
+            started = time.monotonic()
+            blind = subprocess.run([KELVO_BIN, "full"], env=env, capture_output=True, timeout=60)
+            self.assertEqual((blind.returncode, blind.stderr), (1, b"kelvo: no display to take a screenshot of\n"))
+            self.assertLess(time.monotonic() - started, 10)
         self.assertEqual(self.s.kelvo_pids(), [])
         # A monitor that does not exist is known only to the running Kelvo (started for it).
         self.assert_refused(self.s.command("full", "--monitor", "3", "--output", "a.png"), 1,
