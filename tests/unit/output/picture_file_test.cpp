@@ -1,5 +1,6 @@
 #include "output/picture_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,25 @@ TEST(WriteToStream, WritesEverythingAndAGoneReaderIsAnError) {
   EXPECT_TRUE(write_to_stream(ends[1], bytes).has_value());
   close(ends[1]);
   reader.join();
+  close(ends[0]);
+  EXPECT_EQ(read_back, bytes);
+
+  // One its maker made non-blocking waits for room, as a blocking one does.
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  read_back.clear();
+  std::thread slow_reader([&] {
+    uint8_t buffer[4096];
+    for (;;) {
+      ssize_t n = read(ends[0], buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n > 0) read_back.insert(read_back.end(), buffer, buffer + n);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_TRUE(write_to_stream(ends[1], bytes).has_value());
+  close(ends[1]);
+  slow_reader.join();
+  close(ends[0]);
   EXPECT_EQ(read_back, bytes);
 
   ASSERT_EQ(pipe(ends), 0);
