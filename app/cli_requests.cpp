@@ -12,7 +12,7 @@
 
 namespace kelvo {
 
-void carry_out(App& app, const CliRequest& request, std::function<void(HandOverAnswer)> answer) {
+void carry_out(App& app, const CliRequest& request, UniqueFd stream, std::function<void(HandOverAnswer)> answer) {
   auto reply = [answer](Result<std::string> outcome) {
     answer(outcome ? HandOverAnswer{true, *outcome} : HandOverAnswer{false, outcome.error()});
   };
@@ -21,7 +21,14 @@ void carry_out(App& app, const CliRequest& request, std::function<void(HandOverA
     start_capture(
         app, CaptureRequest{.countdown_ms = request.delay_ms, .select_window = command == "window", .done = reply});
   } else if (command == "full") {
-    start_full_save(app, FullSaveRequest{request.monitor, request.output, request.delay_ms, reply});
+    FullSaveRequest save{.monitor = request.monitor, .countdown_ms = request.delay_ms, .done = reply};
+    if (request.output == "-") {
+      if (!stream) return answer({false, _("The request asks for standard output but hands none over.")});
+      save.stream = std::make_shared<UniqueFd>(std::move(stream));
+    } else {
+      save.path = request.output;
+    }
+    start_full_save(app, std::move(save));
   } else if (command == "last") {
     start_last_area(app, request.save, reply);
   } else if (command == "show") {
@@ -55,12 +62,13 @@ class AnswerOnce {
 
 }  // namespace
 
-void answer_hand_over(App& app, std::string_view request_line, std::function<void(std::string)> send) {
+void answer_hand_over(App& app, std::string_view request_line, UniqueFd stream,
+                      std::function<void(std::string)> send) {
   auto once = std::make_shared<AnswerOnce>(std::move(send));
   auto request = decode_request(request_line);
   if (!request) return (*once)({false, request.error()});
   try {
-    carry_out(app, *request, [once](HandOverAnswer answer) { (*once)(answer); });
+    carry_out(app, *request, std::move(stream), [once](HandOverAnswer answer) { (*once)(answer); });
   } catch (const std::exception& e) {
     (*once)({false, std::string("Kelvo could not take the request: ") + e.what()});
   }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/picture_name.h"
 #include "base/translate.h"
 
 namespace kelvo {
@@ -84,6 +85,24 @@ constexpr std::array kExamples = {
     Example{"kelvo last --save", N_("save the same area of the screen again")},
 };
 
+struct FileRow {
+  std::string_view path;
+  std::string_view what;
+};
+
+// Where Kelvo keeps things, for the manual page.
+constexpr std::array kFiles = {
+    FileRow{"$XDG_CONFIG_HOME/com.maelwick.kelvo/settings.json",
+            "The settings (XDG_CONFIG_HOME is ~/.config when unset)."},
+    FileRow{"$XDG_STATE_HOME/com.maelwick.kelvo/kelvo-error.log",
+            "One record for each failure that ended Kelvo or one of its threads (XDG_STATE_HOME is "
+            "~/.local/state when unset). Readable by this user only."},
+    FileRow{"$XDG_STATE_HOME/com.maelwick.kelvo/runtime-folder",
+            "Without a session bus and without XDG_RUNTIME_DIR: names the private folder under the temporary "
+            "folder, made with a random name, that holds the lock and the socket through which a later start "
+            "reaches the running Kelvo."},
+};
+
 constexpr std::string_view kExitStatus[] = {
     N_("0  done; what was done (a saved file's path, for example) is printed on standard output"),
     N_("1  it failed; the reason is one line on standard error"),
@@ -157,22 +176,10 @@ std::expected<MonitorPick, CliError> read_monitor(std::string_view text) {
   return MonitorPick{MonitorPick::Index, uint32_t(std::stoul(std::string(text)))};
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower((unsigned char)c));
-  return out;
-}
-
 std::expected<std::string, CliError> read_output(std::string_view text) {
   if (text == "-") return std::string(text);
   if (text.empty()) return value_error(_("--output takes a file name, or - for standard output."));
-  std::string name = lower(text);
-  for (auto ext : {".png"sv, ".jpg"sv, ".jpeg"sv}) {
-    auto slash = name.rfind('/');
-    std::string_view base =
-        slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
-    if (base.size() > ext.size() && base.ends_with(ext)) return std::string(text);
-  }
+  if (is_picture_file_name(text)) return std::string(text);
   return value_error(fill(_("--output takes a .png or .jpg file name, or - for standard output, not {value}."),
                           {{"value", quoted(text)}}));
 }
@@ -446,6 +453,8 @@ std::string man_page() {
   for (auto& s : kExitStatus) out += ".TP\n.B " + std::string(s.substr(0, 1)) + "\n" + roff(s.substr(3)) + "\n";
   out += ".SH EXAMPLES\n";
   for (auto& e : kExamples) out += ".TP\n.B " + roff(e.command) + "\n" + roff(e.what) + "\n";
+  out += ".SH FILES\n";
+  for (auto& [path, what] : kFiles) out += ".TP\n.I " + roff(path) + "\n" + roff(what) + "\n";
   return out;
 }
 

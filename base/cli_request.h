@@ -22,7 +22,7 @@ struct CliRequest {
   uint64_t delay_ms = 0;  // shot, full, window: the countdown before the capture
   MonitorPick monitor;    // full
   // full: the file to write, as typed ("-": standard output). What travels to the running
-  // Kelvo is always an absolute path; the client stands in a file of its own for "-".
+  // Kelvo is an absolute path, or "-" with the client's standard output beside it.
   std::optional<std::string> output;
   bool save = false;  // last: save instead of copy
   bool operator==(const CliRequest&) const = default;

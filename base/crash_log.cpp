@@ -12,6 +12,7 @@
 
 #include "base/crash_origin.h"
 #include "base/crash_signals.h"
+#include "base/state_folder.h"
 
 namespace kelvo {
 namespace {
@@ -72,6 +73,13 @@ void on_terminate() {
 }  // namespace
 
 void write_crash_record(const char* path, const char* data, std::size_t size) {
+  // The folder is made with the first record; without a folder to hold it, the record is lost.
+  char folder[4096];
+  const char* slash = std::strrchr(path, '/');
+  if (!slash || std::size_t(slash - path) >= sizeof folder) return;
+  std::memcpy(folder, path, std::size_t(slash - path));
+  folder[slash - path] = '\0';
+  if (folder[0] != '\0' && !make_private_folders(folder)) return;
   int fd = open_log(path);
   if (fd < 0) return;
   ssize_t ignored = ::write(fd, data, size);  // one write: append mode keeps it whole
@@ -95,10 +103,8 @@ std::string crash_record(std::string_view file, uint32_t line, uint32_t column,
 }
 
 std::string crash_log_path() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = (dir && *dir) ? dir : "/tmp";
-  if (!folder.ends_with('/')) folder += '/';
-  return folder + "kelvo-error.log";
+  std::string folder = state_folder_path();
+  return folder.empty() ? "" : folder + "/kelvo-error.log";
 }
 
 void append_crash_record(const std::string& path, std::string_view record) {

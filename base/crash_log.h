@@ -1,6 +1,6 @@
 #pragma once
-// The crash log: "kelvo-error.log" in the temporary-files folder, one record per failure
-// that ends a thread or the process. Writing it never raises a second failure.
+// The crash log: "kelvo-error.log" in the state folder (base/state_folder.h), one record per
+// failure that ends a thread or the process. Writing it never raises a second failure.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -16,11 +16,12 @@ namespace kelvo {
 std::string crash_record(std::string_view file, uint32_t line, uint32_t column,
                          std::optional<std::string_view> message);
 
-// "$TMPDIR/kelvo-error.log", or under /tmp when TMPDIR is unset or empty.
+// "kelvo-error.log" in the state folder; empty when there is no home to put it in.
 std::string crash_log_path();
 
-// Appends one record in one write. The file is opened append-only without following a
-// symbolic link, created 0600, and left alone when it is not a regular file of this user.
+// Appends one record in one write. Missing folders on the way are made 0700; the file is
+// opened append-only without following a symbolic link, created 0600, and left alone when it
+// is not a regular file of this user.
 void append_crash_record(const std::string& path, std::string_view record);
 
 // Records a failure with the position it happened at (the caller's, by default).

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/json_shape.h"
+#include "base/picture_name.h"
 #include "base/strict_json.h"
 
 namespace kelvo {
@@ -85,9 +86,15 @@ Result<CliRequest> decode_request(std::string_view text) {
       if (!monitor) return fail(monitor.error());
       request.monitor = *monitor;
     } else if (key == "output") {
+      if (value == "-") {
+        request.output = "-";
+        continue;
+      }
       if (!value.is_string() || !value.get<std::string>().starts_with('/') ||
           value.get<std::string>().find('\0') != std::string::npos)
         return fail("\"output\" must be an absolute path.");
+      if (!is_picture_file_name(value.get<std::string>()))
+        return fail("\"output\" must be a .png, .jpg or .jpeg file name.");
       request.output = value.get<std::string>();
     } else if (key == "save") {
       if (!value.is_boolean()) return fail("\"save\": " + wrong_shape("a boolean", value) + ".");

@@ -6,7 +6,9 @@
 //                         "output":"/home/me/a.png"}
 //     "command" is "show", "shot", "full", "window" or "last". "delayMs" (shot, full,
 //     window), "monitor" ("pointer", "all" or a monitor number; full), "output" (an absolute
-//     path; full) and "save" (a boolean; last) may be left out. Nothing else may be there.
+//     path ending in .png, .jpg or .jpeg, or "-": the client's standard output, handed over
+//     beside the line as a descriptor; full) and "save" (a boolean; last) may be left out.
+//     Nothing else may be there.
 //   answer: {"ok":true,"text":"/home/me/a.png"}; "text" is what the client prints, on
 //     standard output when ok, else on standard error. Every request is answered once.
 #include <string>

@@ -135,15 +135,23 @@ Result<std::vector<uint8_t>> capture_and_encode(App& app, const MonitorPick& mon
 
 // Countdown, capture, pick, encode, name, write. Returns the path of the new file. Encoded in
 // memory first, so a failing encoder never leaves a file behind. `stage` tells how far it got.
-Result<std::string> save_full_screen(App& app, const FullSaveRequest& request, Stage& stage) {
+// For a stream the encoded picture is left in `for_stream`: writing it may wait on a slow
+// reader, which must not hold `busy`.
+Result<std::string> save_full_screen(App& app, const FullSaveRequest& request, Stage& stage,
+                                     std::vector<uint8_t>& for_stream) {
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return fail(_(kCountdownCancelled));
 
   step_timing("save: capturing");
   const Settings settings = current_settings(app.shared);
-  const bool jpeg = request.path ? is_jpeg_name(*request.path) : settings.format == "jpg";
+  const bool jpeg = request.stream ? false : request.path ? is_jpeg_name(*request.path) : settings.format == "jpg";
   auto bytes = capture_and_encode(app, request.monitor, jpeg, settings.quality, stage);
   if (!bytes) return fail(bytes.error());
   step_timing("save: encoded");
+
+  if (request.stream) {
+    for_stream = std::move(*bytes);
+    return std::string();
+  }
 
   if (request.path) {
     auto written = write_new_file(*request.path, *bytes, nullptr);
@@ -210,12 +218,22 @@ void start_full_save(App& app, FullSaveRequest request) {
     }
     Result<std::string> saved = fail("");
     Stage stage = Stage::taking;
+    std::vector<uint8_t> for_stream;
     {
       BusyRelease release{app.shared.busy};
-      saved = save_full_screen(app, request, stage);
+      saved = save_full_screen(app, request, stage, for_stream);
+    }
+    if (request.stream) {
+      if (saved) {
+        auto written = write_to_stream(request.stream->get(), for_stream);
+        if (!written)
+          saved = fail(fill(_("Cannot write to standard output: {reason}"), {{"reason", written.error()}}));
+      }
+      // Closed before the answer, so that a reader of the client's output sees its end.
+      request.stream->reset();
     }
     // A file the user named is their own business: only the caller hears how it went.
-    bool quiet = request.path.has_value();
+    bool quiet = request.path.has_value() || request.stream;
     if (!saved) {
       bool cancelled = saved.error() == _(kCountdownCancelled);
       std::string text = cancelled || quiet ? saved.error()

@@ -1,9 +1,11 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/cli_request.h"
+#include "base/unique_fd.h"
 #include "app/shared.h"
 
 namespace kelvo {
@@ -14,6 +16,10 @@ struct FullSaveRequest {
   // The new file to write (absolute; .jpg or .jpeg gives JPEG, anything else PNG); an
   // existing file is never replaced. None: a free name in the save folder, with notifications.
   std::optional<std::string> path;
+  // Instead of a file: the PNG goes to this descriptor (a client's standard output), written
+  // once the screen is captured and encoded and `busy` is free again, then closed. The
+  // outcome's text is then empty.
+  std::shared_ptr<UniqueFd> stream;
   uint64_t countdown_ms = 0;          // the user's delay, counted down on screen
   // Told once how it ended: the path written, or the reason.
   std::function<void(Result<std::string>)> done;

@@ -1,6 +1,9 @@
 #include "output/picture_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +145,38 @@ Result<void> write_replacing_file(const std::string& path, std::span<const uint8
     if (fd >= 0) ::close(fd);
   }
   return replace_atomically(path, bytes, old.st_mode & 0777);
+}
+
+Result<void> write_to_stream(int fd, std::span<const uint8_t> bytes) {
+  // SIGPIPE is kept from this thread alone while it writes: a write to a pipe with no reader
+  // raises it at the writing thread, and a pending one is taken back before the mask goes.
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  int error = 0;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    // The descriptor is shared with whoever made it, who may have made it non-blocking.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += std::size_t(n);
+  }
+  if (error == EPIPE && !sigismember(&before, SIGPIPE)) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (error) return fail(os_text(error));
+  return {};
 }
 
 }  // namespace kelvo

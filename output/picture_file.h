@@ -22,4 +22,9 @@ Result<std::string> write_new_file(std::string path, std::span<const uint8_t> by
 // symbolic link at `path` is replaced, never written through. The error is the system's text.
 Result<void> write_replacing_file(const std::string& path, std::span<const uint8_t> bytes);
 
+// Writes all of `bytes` to a descriptor someone handed over (a pipe, a terminal, a file),
+// from wherever it stands. A reader that went away is an error ("Broken pipe"), never a signal
+// that ends this process. The error is the system's text.
+Result<void> write_to_stream(int fd, std::span<const uint8_t> bytes);
+
 }  // namespace kelvo

@@ -241,9 +241,9 @@ void on_startup(GApplication* application, gpointer data) {
   if (program->local_instance) {
     App& a = *program->app;
     // A later start asks to bring the app window forward; `kelvo <command>` asks for its command.
-    gtk::LocalInstance::LaterHandler on_request = [&a](const std::string& request,
+    gtk::LocalInstance::LaterHandler on_request = [&a](const std::string& request, UniqueFd stream,
                                                        std::function<void(std::string)> send) {
-      answer_hand_over(a, request, std::move(send));
+      answer_hand_over(a, request, std::move(stream), std::move(send));
     };
     if (auto ok = program->local_instance->listen(on_request); !ok)
       could_not_start(ok.error());
@@ -251,8 +251,8 @@ void on_startup(GApplication* application, gpointer data) {
   // `kelvo <command>` reaches this process on the application's own bus connection.
   if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
     App& a = *program->app;
-    auto served = gtk::CommandLineService::serve(bus, [&a](const std::string& request, auto send) {
-      answer_hand_over(a, request, std::move(send));
+    auto served = gtk::CommandLineService::serve(bus, [&a](const std::string& request, UniqueFd stream, auto send) {
+      answer_hand_over(a, request, std::move(stream), std::move(send));
     });
     if (!served) could_not_start(served.error());
     program->command_line = std::move(*served);
@@ -297,6 +297,7 @@ int run(int argc, char** argv) {
   start_language();
   auto line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (auto status = answer_without_running(line)) return *status;
+  gtk::hold_closed_standard_output();
   install_crash_hooks();
   if (line->action == CliAction::Request) return gtk::run_command_line_client(line->request);
   // A Kelvo started to serve a command ends quietly when another one started meanwhile.

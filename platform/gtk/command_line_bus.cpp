@@ -1,5 +1,7 @@
 #include "platform/gtk/command_line_bus.h"
 
+#include <gio/gunixfdlist.h>
+
 #include <atomic>
 
 #include "base/translate.h"
@@ -15,6 +17,11 @@ constexpr const char* kXml = R"xml(<node>
  <interface name="com.maelwick.kelvo.CommandLine">
   <method name="Run">
    <arg name="request" type="s" direction="in"/>
+   <arg name="answer" type="s" direction="out"/>
+  </method>
+  <method name="RunWithStream">
+   <arg name="request" type="s" direction="in"/>
+   <arg name="stream" type="h" direction="in"/>
    <arg name="answer" type="s" direction="out"/>
   </method>
  </interface>
@@ -49,15 +56,28 @@ class Invocation {
 void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
                GDBusMethodInvocation* invocation, gpointer data) {
   auto* handler = static_cast<CommandLineService::Handler*>(data);
-  if (g_strcmp0(method, "Run") != 0) {
+  const gchar* request = nullptr;
+  UniqueFd stream;
+  if (g_strcmp0(method, "Run") == 0) {
+    g_variant_get(parameters, "(&s)", &request);
+  } else if (g_strcmp0(method, "RunWithStream") == 0) {
+    gint32 index = -1;
+    g_variant_get(parameters, "(&sh)", &request, &index);
+    GUnixFDList* fds = g_dbus_message_get_unix_fd_list(g_dbus_method_invocation_get_message(invocation));
+    if (fds && index >= 0 && index < g_unix_fd_list_get_length(fds))
+      stream.reset(g_unix_fd_list_get(fds, index, nullptr));  // a copy of its own
+    if (!stream) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
+                                                 "No stream came with the request.");
+      return;
+    }
+  } else {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
                                                "No such method.");
     return;
   }
-  const gchar* request = nullptr;
-  g_variant_get(parameters, "(&s)", &request);
   auto answer = std::make_shared<Invocation>(invocation);
-  (*handler)(request ? request : "", [answer](std::string line) { answer->send(std::move(line)); });
+  (*handler)(request ? request : "", std::move(stream), [answer](std::string line) { answer->send(std::move(line)); });
 }
 
 }  // namespace
@@ -83,11 +103,22 @@ CommandLineService::~CommandLineService() {
 }
 
 std::expected<std::string, BusCallError> call_command_line(GDBusConnection* bus, const std::string& request,
-                                                           int timeout_ms) {
+                                                           int timeout_ms, int stream) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kCommandLineBusName, kPath, kInterface, "Run",
-                                                g_variant_new("(s)", request.c_str()), G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &raw);
+  GVariant* reply = nullptr;
+  if (stream < 0) {
+    reply = g_dbus_connection_call_sync(bus, kCommandLineBusName, kPath, kInterface, "Run",
+                                        g_variant_new("(s)", request.c_str()), G_VARIANT_TYPE("(s)"),
+                                        G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &raw);
+  } else {
+    GObjectPtr<GUnixFDList> fds(g_unix_fd_list_new());
+    gint index = g_unix_fd_list_append(fds.get(), stream, &raw);  // appends a copy
+    if (index >= 0)
+      reply = g_dbus_connection_call_with_unix_fd_list_sync(
+          bus, kCommandLineBusName, kPath, kInterface, "RunWithStream",
+          g_variant_new("(sh)", request.c_str(), index), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+          timeout_ms, fds.get(), nullptr, nullptr, &raw);
+  }
   GErrorPtr error(raw);
   if (reply) {
     const gchar* answer = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gtk/command_line_client.h"
 
 #include <fcntl.h>
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "base/hand_over.h"
 #include "base/translate.h"
+#include "base/utf8_text.h"
 #include "platform/gtk/command_line_bus.h"
 #include "platform/gtk/glib_holders.h"
 #include "platform/gtk/local_instance.h"
@@ -33,6 +35,9 @@ constexpr auto kStartTimeout = std::chrono::seconds(60);
 // How long the running Kelvo may take beyond the delay to do the work and answer.
 constexpr uint64_t kAnswerMarginMs = 120'000;
 
+// Standard output was closed when the program started (hold_closed_standard_output).
+bool g_stdout_closed = false;
+
 void print_error(const std::string& text) { std::fprintf(stderr, "kelvo: %s\n", text.c_str()); }
 
 std::string os_text() { return std::strerror(errno); }
@@ -45,6 +50,10 @@ Result<std::string> prepare_output_path(const std::string& typed) {
   if (ec) return fail(fill(_("Cannot save {path}: {reason}"), {{"path", typed}, {"reason", ec.message()}}));
   const std::string file = path.string();
   const std::string folder = path.parent_path().string();
+  // The name travels as JSON text, which holds only UTF-8: any other byte would be changed on
+  // the way, and the picture saved under a name nobody typed.
+  if (valid_utf8(file) != file)
+    return fail(fill(_("Cannot save {path}: the name is not valid UTF-8."), {{"path", valid_utf8(file)}}));
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
     if (errno == ENOENT)
@@ -62,62 +71,16 @@ Result<std::string> prepare_output_path(const std::string& typed) {
   return file;
 }
 
-// A private folder for the picture that goes to standard output: the running Kelvo writes it
-// there, this process copies it out and removes both.
-class StdoutFile {
- public:
-  static Result<std::unique_ptr<StdoutFile>> make() {
-    if (fcntl(STDOUT_FILENO, F_GETFL) == -1) return fail(_("Cannot write to standard output: it is closed."));
-    auto folder = LocalInstance::runtime_folder();
-    if (!folder) return fail(folder.error());
-    std::string name = *folder + "/kelvo-output-XXXXXX";
-    if (!mkdtemp(name.data()))
-      return fail(
-          fill(_("Cannot create a folder in {folder}: {reason}"), {{"folder", *folder}, {"reason", os_text()}}));
-    return std::unique_ptr<StdoutFile>(new StdoutFile(name));
-  }
-  ~StdoutFile() {
-    unlink(path().c_str());
-    rmdir(folder_.c_str());
-  }
-  std::string path() const { return folder_ + "/picture.png"; }
-
-  Result<void> copy_out() const {
-    int in = open(path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(fill(_("Cannot read the picture: {reason}"), {{"reason", os_text()}}));
-    char buffer[1 << 16];
-    Result<void> done;
-    for (;;) {
-      ssize_t got = read(in, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        done = fail(fill(_("Cannot read the picture: {reason}"), {{"reason", os_text()}}));
-        break;
-      }
-      if (got == 0) break;
-      for (ssize_t sent = 0; sent < got;) {
-        ssize_t n = write(STDOUT_FILENO, buffer + sent, std::size_t(got - sent));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          done = fail(fill(_("Cannot write to standard output: {reason}"), {{"reason", os_text()}}));
-          break;
-        }
-        sent += n;
-      }
-      if (!done) break;
-    }
-    close(in);
-    return done;
-  }
-
- private:
-  explicit StdoutFile(std::string folder) : folder_(std::move(folder)) {}
-  std::string folder_;
-};
-
 // A Kelvo of its own: hidden, in a session of its own, holding neither this terminal nor a
 // pipe this process's caller waits to see closed.
 Result<void> start_hidden_kelvo() {
+  // Without a display Kelvo could not start, and the request would only wait for it in vain.
+  auto set = [](const char* name) { return g_getenv(name) && *g_getenv(name); };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return fail(_("no display to take a screenshot of"));
+  // One that is named but cannot be opened (its server is gone) is no better.
+  GdkDisplay* display = gdk_display_open(nullptr);
+  if (!display) return fail(_("no display to take a screenshot of"));
+  gdk_display_close(display);
   std::error_code ec;
   std::string self = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec) return fail(fill(_("Cannot find the program to start: {reason}"), {{"reason", ec.message()}}));
@@ -138,12 +101,12 @@ Result<void> start_hidden_kelvo() {
 }
 
 // The session bus road: Run on the running Kelvo, after starting it when nobody owns its name.
-Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& line, uint64_t delay_ms) {
+Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& line, uint64_t delay_ms, int stream) {
   const int timeout_ms = int(delay_ms + kAnswerMarginMs);
   bool started = false;
   auto deadline = Clock::now() + kStartTimeout;
   for (;;) {
-    auto answer = call_command_line(bus, line, timeout_ms);
+    auto answer = call_command_line(bus, line, timeout_ms, stream);
     if (answer) return *answer;
     const BusCallError& error = answer.error();
     if (error.kind == BusCallFailure::kOther)
@@ -162,32 +125,38 @@ Result<std::string> hand_over_on_bus(GDBusConnection* bus, const std::string& li
 
 // The road without a session bus: the single-instance socket, after starting Kelvo when
 // nobody holds the lock beside it.
-Result<std::string> hand_over_locally(const std::string& line, uint64_t delay_ms) {
+Result<std::string> hand_over_locally(const std::string& line, uint64_t delay_ms, int stream) {
   auto folder = LocalInstance::runtime_folder();
   if (!folder) return fail(folder.error());
   bool start = !LocalInstance::is_running(*folder);
   if (start)
     if (auto ok = start_hidden_kelvo(); !ok) return fail(ok.error());
   return LocalInstance::hand_over(*folder, line, std::chrono::milliseconds(delay_ms + kAnswerMarginMs),
-                                  start ? std::chrono::milliseconds(kStartTimeout) : std::chrono::seconds(5));
+                                  start ? std::chrono::milliseconds(kStartTimeout) : std::chrono::seconds(5), stream);
 }
 
 }  // namespace
+
+void hold_closed_standard_output() {
+  if (fcntl(STDOUT_FILENO, F_GETFL) != -1) return;
+  g_stdout_closed = true;
+  int null = open("/dev/null", O_WRONLY);  // the lowest free number: standard output's
+  if (null >= 0 && null != STDOUT_FILENO) close(null);
+}
 
 int run_command_line_client(CliRequest request) {
   // A reader that goes away must become an error to report, not the end of this process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<StdoutFile> to_stdout;
-  if (request.output == "-") {
-    auto made = StdoutFile::make();
-    if (!made) {
-      print_error(made.error());
-      return 1;
-    }
-    to_stdout = std::move(*made);
-    request.output = to_stdout->path();
-  } else if (request.output) {
+  // The picture for standard output goes straight there: the running Kelvo gets this
+  // process's standard output with the request and writes into it.
+  const bool to_stdout = request.output == "-";
+  const bool stdout_closed = g_stdout_closed || fcntl(STDOUT_FILENO, F_GETFL) == -1;
+  if (stdout_closed && to_stdout) {
+    print_error(_("Cannot write to standard output: it is closed."));
+    return 1;
+  }
+  if (request.output && !to_stdout) {
     auto path = prepare_output_path(*request.output);
     if (!path) {
       print_error(path.error());
@@ -200,8 +169,9 @@ int run_command_line_client(CliRequest request) {
   GError* raw = nullptr;
   GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   GErrorPtr bus_error(raw);
-  Result<std::string> answer_line =
-      bus ? hand_over_on_bus(bus.get(), line, request.delay_ms) : hand_over_locally(line, request.delay_ms);
+  const int stream = to_stdout ? STDOUT_FILENO : -1;
+  Result<std::string> answer_line = bus ? hand_over_on_bus(bus.get(), line, request.delay_ms, stream)
+                                        : hand_over_locally(line, request.delay_ms, stream);
   if (!answer_line) {
     print_error(answer_line.error());
     return 1;
@@ -215,15 +185,19 @@ int run_command_line_client(CliRequest request) {
     print_error(answer->text);
     return 1;
   }
-  if (to_stdout) {
-    if (auto copied = to_stdout->copy_out(); !copied) {
-      print_error(copied.error());
-      return 1;
-    }
-  } else if (!answer->text.empty()) {
-    std::printf("%s\n", answer->text.c_str());
+  if (answer->text.empty()) return 0;
+  // What was done is told on standard output: when that cannot be written, the caller does
+  // not know, and the command has failed.
+  if (stdout_closed) {
+    print_error(_("Cannot write to standard output: it is closed."));
+    return 1;
   }
-  return std::fflush(stdout) == 0 || !to_stdout ? 0 : 1;
+  std::printf("%s\n", answer->text.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    print_error(fill(_("Cannot write to standard output: {reason}"), {{"reason", os_text()}}));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace kelvo::gtk

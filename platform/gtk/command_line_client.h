@@ -5,6 +5,11 @@
 
 namespace kelvo::gtk {
 
+// Call before anything opens a file: when the program was started with standard output
+// closed, /dev/null holds its number, so that no descriptor opened later (an event, a socket)
+// gets it and receives what was meant for standard output. The client then knows it is closed.
+void hold_closed_standard_output();
+
 // Returns the exit status: 0 done (what was done is on standard output), 1 failed (the
 // reason is one line on standard error).
 int run_command_line_client(CliRequest request);

@@ -15,6 +15,7 @@
 
 #include <glib-unix.h>
 
+#include "base/state_folder.h"
 #include "base/translate.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/xdg_known_folders.h"
@@ -52,10 +53,28 @@ std::string lock_path_in(const std::string& folder) { return folder + "/" + kNam
 
 // The requesting side of a hand-over on a blocking socket: the request line out, the answer
 // line in. An answer without a line break counts when the stream ends after it.
-Result<std::string> exchange_line(int fd, const std::string& request) {
+// A `stream` descriptor goes with the first bytes of the request.
+Result<std::string> exchange_line(int fd, const std::string& request, int stream) {
   std::string out = request + "\n";
   for (std::size_t done = 0; done < out.size();) {
-    ssize_t n = send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+    ssize_t n;
+    if (done == 0 && stream >= 0) {
+      iovec part{out.data(), out.size()};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+      msghdr message{};
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      cmsghdr* rights = CMSG_FIRSTHDR(&message);
+      rights->cmsg_level = SOL_SOCKET;
+      rights->cmsg_type = SCM_RIGHTS;
+      rights->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(rights), &stream, sizeof(int));
+      n = sendmsg(fd, &message, MSG_NOSIGNAL);
+    } else {
+      n = send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(os_text("Cannot send"));
     done += std::size_t(n);
@@ -75,16 +94,52 @@ Result<std::string> exchange_line(int fd, const std::string& request) {
   return answer;
 }
 
+// Without $XDG_RUNTIME_DIR: a folder under the temporary folder with a name nobody can guess,
+// so another user cannot make it first, and a file in this user's state folder that names it,
+// so that every start of this user finds the same one. The file is locked while it is read and
+// written: two starts at once agree on one folder.
+Result<std::string> folder_named_at_home() {
+  auto state = ensure_state_folder();
+  if (!state)
+    return fail("Without XDG_RUNTIME_DIR Kelvo needs a folder of its own in the home folder: " + state.error());
+  const std::string note = *state + "/runtime-folder";
+  int fd = open(note.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail(os_text("Cannot open " + note));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    return fail("Cannot use " + note + ": it is not a private file of this user.");
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string named;
+  char buffer[4096];
+  for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, off_t(named.size()))) > 0;) named.append(buffer, std::size_t(n));
+  Result<std::string> folder = fail("");
+  if (named.starts_with('/') && named.find('\n') == std::string::npos && check_private(named)) {
+    folder = named;
+  } else {
+    std::string made = *XdgKnownFolders().temp_dir() + "/" + kName + "-XXXXXX";
+    if (!mkdtemp(made.data())) {
+      folder = fail(os_text("Cannot create a folder in " + *XdgKnownFolders().temp_dir()));
+    } else if (ftruncate(fd, 0) != 0 || pwrite(fd, made.data(), made.size(), 0) != ssize_t(made.size())) {
+      folder = fail(os_text("Cannot write " + note));
+      rmdir(made.c_str());
+    } else {
+      folder = made;
+    }
+  }
+  close(fd);  // the lock ends with it
+  return folder;
+}
+
 }  // namespace
 
 Result<std::string> LocalInstance::runtime_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     if (check_private(runtime)) return std::string(runtime);
   }
-  std::string folder = *XdgKnownFolders().temp_dir() + "/" + kName + "-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_text("Cannot create " + folder));
-  if (auto ok = check_private(folder); !ok) return fail(ok.error());
-  return folder;
+  return folder_named_at_home();
 }
 
 bool LocalInstance::is_running(const std::string& folder) {
@@ -110,7 +165,8 @@ Result<std::unique_ptr<LocalInstance>> LocalInstance::claim(const std::string& f
 }
 
 Result<std::string> LocalInstance::hand_over(const std::string& folder, const std::string& request,
-                                             std::chrono::milliseconds answer_time, std::chrono::milliseconds reach) {
+                                             std::chrono::milliseconds answer_time, std::chrono::milliseconds reach,
+                                             int stream) {
   if (request.find('\n') != std::string::npos) return fail("A hand-over request is one line.");
   std::string socket_path = socket_path_in(folder);
   sockaddr_un address;
@@ -126,7 +182,7 @@ Result<std::string> LocalInstance::hand_over(const std::string& folder, const st
       timeval timeout{time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-      auto answer = exchange_line(fd, request);
+      auto answer = exchange_line(fd, request, stream);
       close(fd);
       if (answer) return answer;
       return fail(_("Kelvo is already running but did not answer."));
@@ -145,10 +201,12 @@ struct LocalInstance::Peer {
   int fd = -1;
   unsigned watch = 0;  // readable while reading, writable while an answer is left to send
   unsigned timer = 0;
+  bool reading = true;  // still waiting for its request line: idle, as far as work goes
   bool answering = false;
   std::string request;
   std::string answer;
   std::size_t sent = 0;  // bytes of the answer sent so far
+  UniqueFd stream;       // handed over beside the request, if it was
 };
 
 LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
@@ -156,7 +214,7 @@ LocalInstance::LocalInstance(int lock_fd, std::string socket_path)
 
 Result<void> LocalInstance::listen(Handler handler, std::chrono::milliseconds peer_timeout) {
   return listen(
-      [handler = std::move(handler)](const std::string& request, std::function<void(std::string)> send) {
+      [handler = std::move(handler)](const std::string& request, UniqueFd, std::function<void(std::string)> send) {
         send(handler ? handler(request) : std::string());
       },
       peer_timeout);
@@ -198,8 +256,17 @@ void LocalInstance::accept_peers() {
       close(client);
       continue;
     }
-    // Room for a new peer goes before the oldest, so silent peers can never lock out a start.
-    if (peers_.size() >= kMaxPeers) drop(peers_.front());
+    // Room for a new peer goes before the oldest idle one, so silent peers can never lock out
+    // a start. A peer whose request is being carried out, or is being answered, keeps its
+    // place: when every place is taken by such work, the newcomer is turned away.
+    if (peers_.size() >= kMaxPeers) {
+      auto idle = std::ranges::find_if(peers_, [](const Peer& p) { return p.reading; });
+      if (idle == peers_.end()) {
+        close(client);
+        continue;
+      }
+      drop(*idle);
+    }
     Peer& peer = peers_.emplace_back();
     peer.owner = this;
     peer.id = next_peer_id_++;
@@ -235,10 +302,36 @@ unsigned LocalInstance::watch_peer(Peer& peer, bool writable) {
       &peer);
 }
 
+// Reads what has come, keeping the first descriptor that came with it; any others are closed.
+ssize_t LocalInstance::receive(Peer& peer, char* buffer, std::size_t size) {
+  iovec part{buffer, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(peer.fd, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+  if (n < 0) return n;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      if (!peer.stream)
+        peer.stream.reset(fd);
+      else
+        close(fd);
+    }
+  }
+  return n;
+}
+
 void LocalInstance::read_request(Peer& peer) {
   char buffer[1024];
   for (;;) {
-    ssize_t n = read(peer.fd, buffer, sizeof buffer);
+    ssize_t n = receive(peer, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the rest comes later
     if (n < 0 || (n == 0 && peer.request.empty())) return drop(peer);
@@ -254,6 +347,7 @@ void LocalInstance::read_request(Peer& peer) {
   }
   g_source_remove(peer.watch);
   peer.watch = 0;
+  peer.reading = false;
   // The work may take long (a delayed screenshot): the peer now waits without a time-out.
   if (peer.timer) g_source_remove(peer.timer);
   peer.timer = 0;
@@ -264,7 +358,7 @@ void LocalInstance::read_request(Peer& peer) {
     });
   };
   if (handler_)
-    handler_(peer.request, std::move(send));
+    handler_(peer.request, std::move(peer.stream), std::move(send));
   else
     send(std::string());
 }

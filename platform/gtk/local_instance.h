@@ -1,7 +1,8 @@
 #pragma once
 // Single instance without a session bus: a flock'ed lock file decides who runs, and a Unix
 // socket beside it carries a later start to the running process. Both live in
-// $XDG_RUNTIME_DIR, else in a private 0700 folder under the temporary folder.
+// $XDG_RUNTIME_DIR, else in a private 0700 folder under the temporary folder whose name has a
+// random part, found again through "runtime-folder" in the user's state folder.
 //
 // A hand-over is one line each way: the later start (or `kelvo <command>`) sends a request
 // and the running process answers with one line, at once or when the work it asked for is
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace kelvo::gtk {
 
@@ -22,7 +24,9 @@ class LocalInstance {
   // Answers one request (the line a later start sent, without its line break) with one line.
   using Handler = std::function<std::string(const std::string& request)>;
   // The same, for answers that come later: `send` takes the answer line once, from any thread.
-  using LaterHandler = std::function<void(const std::string& request, std::function<void(std::string)> send)>;
+  // `stream` is the descriptor the peer handed over beside its line, if it did.
+  using LaterHandler =
+      std::function<void(const std::string& request, UniqueFd stream, std::function<void(std::string)> send)>;
 
   // Takes the lock. Nothing when another process holds it: this start was then handed to
   // that process (with `request`, unless it is empty) and should end.
@@ -34,9 +38,10 @@ class LocalInstance {
   static bool is_running(const std::string& folder);
   // Sends one request to the process that holds the lock and returns its answer line. Waits
   // up to `reach` for it to listen (it may be starting) and then up to `answer` for the answer.
+  // A `stream` descriptor goes beside the request (the running process gets its own copy).
   static Result<std::string> hand_over(const std::string& folder, const std::string& request,
                                        std::chrono::milliseconds answer = std::chrono::seconds(5),
-                                       std::chrono::milliseconds reach = std::chrono::seconds(5));
+                                       std::chrono::milliseconds reach = std::chrono::seconds(5), int stream = -1);
 
   ~LocalInstance();
   LocalInstance(const LocalInstance&) = delete;
@@ -54,6 +59,7 @@ class LocalInstance {
   void accept_peers();
   unsigned watch_peer(Peer& peer, bool writable);
   void read_request(Peer& peer);
+  static ssize_t receive(Peer& peer, char* buffer, std::size_t size);
   void send_answer(Peer& peer);
   void answer(uint64_t peer_id, std::string line);
   unsigned time_out(Peer& peer);

@@ -112,7 +112,7 @@ class Session:
         return self
 
     def _make_folders(self):
-        for name in ["home", "config", "data", "cache", "tmp", "xdg-config-dirs", "share", "home/Pictures"]:
+        for name in ["home", "config", "data", "cache", "state", "tmp", "xdg-config-dirs", "share", "home/Pictures"]:
             os.makedirs(self.path(name), exist_ok=True)
         os.makedirs(self.path("runtime"), mode=0o700)
         for name in SYSTEM_DATA:
@@ -126,6 +126,7 @@ class Session:
             "XDG_CONFIG_HOME": self.path("config"),
             "XDG_DATA_HOME": self.path("data"),
             "XDG_CACHE_HOME": self.path("cache"),
+            "XDG_STATE_HOME": self.path("state"),
             "XDG_RUNTIME_DIR": self.path("runtime"),
             "XDG_DATA_DIRS": self.path("share"),
             "XDG_CONFIG_DIRS": self.path("xdg-config-dirs"),
@@ -401,7 +402,8 @@ class Session:
 
     def crash_log(self):
         try:
-            with open(self.path("tmp", "kelvo-error.log"), encoding="utf-8", errors="replace") as f:
+            with open(self.path("state", "com.maelwick.kelvo", "kelvo-error.log"), encoding="utf-8",
+                      errors="replace") as f:
                 return f.read()
         except FileNotFoundError:
             return ""

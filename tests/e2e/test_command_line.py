@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """`kelvo` on the command line: help and errors, and commands handed to the running Kelvo,
 which the command starts hidden when none runs."""
+import json
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -83,10 +85,32 @@ class CommandLineTest(KelvoTestCase):
         self.assertEqual(closed.returncode, 1)
         self.assertEqual(closed.stderr.decode(), "kelvo: Cannot write to standard output: it is closed.\n")
         self.assertEqual(self.s.kelvo_pids(), [])
+        # A name that is not UTF-8 could not keep its bytes on the way: refused, not renamed.
+        latin = self.s.command("full", "--output", b"caf\xe9.png")
+        self.assert_refused(latin, 1, f"kelvo: Cannot save {self.s.path('home')}/caf\ufffd.png: "
+                                      "the name is not valid UTF-8.")
+        self.assertEqual(sorted(os.listdir(self.s.path("home"))), ["Pictures", "taken.png"])
+        # Without a display nothing can be started to take the picture: said at once.
+        no_display = {k: v for k, v in self.s.env.items() if k != "DISPLAY"}
+        for env in [no_display, {**no_display, "DISPLAY": ":9876"}]:
+            started = time.monotonic()
+            blind = subprocess.run([KELVO_BIN, "full"], env=env, capture_output=True, timeout=60)
+            self.assertEqual((blind.returncode, blind.stderr), (1, b"kelvo: no display to take a screenshot of\n"))
+            self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual(self.s.kelvo_pids(), [])
         # A monitor that does not exist is known only to the running Kelvo (started for it).
         self.assert_refused(self.s.command("full", "--monitor", "3", "--output", "a.png"), 1,
                             "kelvo: There is no monitor 3; this desktop has only monitor 0.")
         self.assertFalse(os.path.exists(self.s.path("home", "a.png")))
+
+    def test_a_path_that_cannot_be_printed_fails_the_command(self):
+        for redirect, line in [("> /dev/full", "kelvo: Cannot write to standard output: No space left on device\n"),
+                               (">&-", "kelvo: Cannot write to standard output: it is closed.\n")]:
+            result = subprocess.run(f"'{KELVO_BIN}' full {redirect}", shell=True, env=self.s.env,
+                                    capture_output=True, timeout=90)
+            self.assertEqual((result.returncode, result.stderr.decode()), (1, line), redirect)
+        # The pictures themselves were saved; only the telling failed.
+        self.assertEqual(len(os.listdir(self.s.path("home", "Pictures", "Kelvo"))), 2)
 
     def test_full_output_file_has_the_screens_pixels_with_kelvo_running_and_without(self):
         # Not running: the command starts Kelvo hidden, then hands the request over.
@@ -118,6 +142,30 @@ class CommandLineTest(KelvoTestCase):
         width, height, rows = read_png(picture.stdout)
         self.assertEqual((width, height, rows), (WIDTH, HEIGHT, self.desktop))
         # The file it travelled through is gone.
+        self.assertEqual([n for n in os.listdir(self.s.path("runtime")) if n.startswith("kelvo-output")], [])
+
+    def test_output_dash_goes_straight_to_the_clients_output_and_no_file_is_left_when_it_is_killed(self):
+        self.start_ready("--hidden")
+        out = self.s.path("out.png")
+        with open(out, "wb") as target:
+            client = subprocess.Popen([KELVO_BIN, "full", "--delay", "1", "--output", "-"], env=self.s.env,
+                                      stdout=target, stderr=subprocess.DEVNULL)
+        self.s.wait_for_window("Kelvo countdown", timeout=10)
+        client.kill()
+        client.wait()
+
+        def written():
+            """The picture, wherever it went: left in a file, or whole on the client's output."""
+            left = [n for _, _, names in os.walk(self.s.path("runtime")) for n in names if n == "picture.png"]
+            if left:
+                return "left in a file"
+            try:
+                with open(out, "rb") as f:
+                    return read_png(f.read())
+            except Exception:
+                return None
+
+        self.assertEqual(wait_until(written, timeout=30, what="the picture written"), (WIDTH, HEIGHT, self.desktop))
         self.assertEqual([n for n in os.listdir(self.s.path("runtime")) if n.startswith("kelvo-output")], [])
 
     def test_shot_with_a_delay_counts_down_and_the_countdown_is_not_in_the_picture(self):
@@ -214,6 +262,37 @@ class WithoutSessionBus(KelvoTestCase):
         self.assertEqual(self.file_rows(self.s.path("home", "b.png"))[2], rows)
         self.assertEqual(self.s.kelvo_pids(), [started])
         self.assert_last_refused()
+        # Standard output goes over the socket beside the request.
+        piped = self.s.command("full", "--output", "-")
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(read_png(piped.stdout)[2], rows)
+
+        # A client of its own making cannot have a picture written under any other ending.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as raw:
+            raw.connect(self.s.path("runtime", "com.maelwick.kelvo.socket"))
+            wrong = self.s.path("home", "x.txt")
+            raw.sendall(json.dumps({"version": 1, "command": "full", "output": wrong}).encode() + b"\n")
+            answer = raw.makefile("rb").readline()
+        self.assertEqual(json.loads(answer),
+                         {"ok": False, "text": "\"output\" must be a .png, .jpg or .jpeg file name."})
+        self.assertFalse(os.path.exists(wrong))
+
+    def test_a_delayed_command_is_answered_however_many_others_connect_meanwhile(self):
+        self.s.start_kelvo("--hidden")
+        self.s.wait_ready()
+        client = subprocess.Popen([KELVO_BIN, "full", "--delay", "2", "--output", "late.png"], env=self.s.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.s.path("home"))
+        self.s.wait_for_window("Kelvo countdown", timeout=10)
+        others = []
+        for _ in range(20):
+            other = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            other.connect(self.s.path("runtime", "com.maelwick.kelvo.socket"))
+            others.append(other)
+        out, err = client.communicate(timeout=60)
+        for other in others:
+            other.close()
+        self.assertEqual((client.returncode, err), (0, b""))
+        self.assertEqual(out.decode(), self.s.path("home", "late.png") + "\n")
 
     def assert_last_refused(self):
         result = self.s.command("last")

@@ -53,6 +53,37 @@ class CrashAfterAShot(KelvoTestCase, ShotTaking):
                 self.assertEqual(self.s.crash_log(), "panicked at unknown:0:0:\nfatal signal SIGSEGV\n")
 
 
+@unittest.skipUnless(shutil.which("gdb"), "gdb makes the fault (scripts/deps --test installs it)")
+class WhatAnotherUserPutInTheTemporaryFolder(KelvoTestCase):
+    """Without a session bus and without XDG_RUNTIME_DIR, another user has made the names Kelvo
+    once used in the shared temporary folder: a folder for the lock and socket, and the crash log."""
+    session_options = {"bus": False}
+
+    def test_neither_stops_kelvo_from_starting_nor_takes_its_crash_record(self):
+        del self.s.env["XDG_RUNTIME_DIR"]
+        squatted = self.s.path("tmp", f"com.maelwick.kelvo-{os.getuid()}")
+        os.mkdir(squatted, 0o777)
+        os.mkdir(self.s.path("tmp", "kelvo-error.log"))
+        if os.geteuid() == 0:
+            os.chown(squatted, 65534, 65534)
+            os.chown(self.s.path("tmp", "kelvo-error.log"), 65534, 65534)
+
+        kelvo = self.s.start_kelvo("--hidden")
+        self.s.wait_for_call("shot_info", "overlay-0")
+        # A second start finds the same private folder and hands its request over.
+        saved = self.s.command("full", "--output", "a.png")
+        self.assertEqual((saved.returncode, saved.stderr), (0, ""))
+        self.assertTrue(os.path.exists(self.s.path("home", "a.png")))
+        self.assertEqual(os.listdir(squatted), [])
+
+        subprocess.run(["gdb", "-batch", "-nx", "-p", str(kelvo.pid), "-ex", "set var $pc = 0", "-ex", "detach"],
+                       capture_output=True, timeout=60, check=True)
+        self.assertEqual(kelvo.wait(timeout=5), -signal.SIGSEGV)
+        self.assertEqual(self.s.crash_log(), "panicked at unknown:0:0:\nfatal signal SIGSEGV\n")
+        log = self.s.path("state", "com.maelwick.kelvo", "kelvo-error.log")
+        self.assertEqual(os.stat(log).st_mode & 0o777, 0o600)
+
+
 class StartWithoutTheMimeDatabase(KelvoTestCase, ShotTaking):
     def test_starts_shows_its_window_and_takes_a_shot(self):
         empty = self.s.path("no-shared-data")

@@ -1,6 +1,6 @@
 #pragma once
 // A private folder under /tmp for one test, removed afterwards; file reading; and pointing
-// TMPDIR (where the crash log goes) somewhere else for a while.
+// XDG_STATE_HOME (where the crash log goes) somewhere else for a while.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -38,24 +38,29 @@ inline std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-// Sets TMPDIR for its lifetime and puts back what was there before.
-class ScopedTmpdir {
+// Sets XDG_STATE_HOME for its lifetime and puts back what was there before. The crash log is
+// then crash_log_in(dir).
+class ScopedStateHome {
  public:
-  explicit ScopedTmpdir(const std::string& dir) {
-    if (const char* old = getenv("TMPDIR")) saved_ = old;
-    setenv("TMPDIR", dir.c_str(), 1);
+  explicit ScopedStateHome(const std::string& dir) {
+    if (const char* old = getenv("XDG_STATE_HOME")) saved_ = old;
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);
   }
-  ~ScopedTmpdir() {
+  ~ScopedStateHome() {
     if (saved_)
-      setenv("TMPDIR", saved_->c_str(), 1);
+      setenv("XDG_STATE_HOME", saved_->c_str(), 1);
     else
-      unsetenv("TMPDIR");
+      unsetenv("XDG_STATE_HOME");
   }
-  ScopedTmpdir(const ScopedTmpdir&) = delete;
-  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+  ScopedStateHome(const ScopedStateHome&) = delete;
+  ScopedStateHome& operator=(const ScopedStateHome&) = delete;
 
  private:
   std::optional<std::string> saved_;
 };
+
+inline std::string crash_log_in(const std::filesystem::path& state_home) {
+  return (state_home / "com.maelwick.kelvo" / "kelvo-error.log").string();
+}
 
 }  // namespace kelvo::testing

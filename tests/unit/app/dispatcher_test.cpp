@@ -138,11 +138,11 @@ TEST_F(Dispatcher, BackgroundCommandsAnswerFromTheirTask) {
 TEST_F(Dispatcher, AThrowingCommandIsAnsweredOnceAndRecorded) {
   testing::TempFolder tmp;
   {
-    testing::ScopedTmpdir crash_log_here(tmp.path());
+    testing::ScopedStateHome crash_log_here(tmp.path());
     send(call("explode"));
   }
   EXPECT_EQ(answers.error(), "Command explode failed: boom");
-  std::string text = testing::read_file(tmp / "kelvo-error.log");
+  std::string text = testing::read_file(testing::crash_log_in(tmp.path()));
   EXPECT_TRUE(text.starts_with("panicked at app/dispatcher.cpp:")) << text;
   EXPECT_TRUE(text.ends_with(":\nboom\n")) << text;
 }

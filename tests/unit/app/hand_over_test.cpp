@@ -33,6 +33,8 @@ TEST(HandOver, EveryRequestComesBackAsItWasSent) {
       {"full", 0, {MonitorPick::Pointer, 0}, std::nullopt, false},
       {"full", 5, {MonitorPick::Index, 4294967295u}, "/tmp/a\nb.png", false},
       {"full", 0, {MonitorPick::All, 0}, "/x.jpg", false},
+      {"full", 0, {MonitorPick::All, 0}, "/a/B.JPEG", false},
+      {"full", 0, {MonitorPick::All, 0}, "-", false},
       {"last", 0, {}, std::nullopt, false},
       {"last", 0, {}, std::nullopt, true},
   };
@@ -82,6 +84,15 @@ TEST(HandOver, MalformedRequestsAreRefusedWithWhatIsWrong) {
       {R"({"version":1,"command":"full","output":""})", "\"output\" must be an absolute path."},
       {R"({"version":1,"command":"full","output":7})", "\"output\" must be an absolute path."},
       {R"({"version":1,"command":"full","output":"/a\u0000.png"})", "\"output\" must be an absolute path."},
+      // The running Kelvo checks the ending itself: the client is not trusted to.
+      {R"({"version":1,"command":"full","output":"/home/me/x.txt"})",
+       "\"output\" must be a .png, .jpg or .jpeg file name."},
+      {R"({"version":1,"command":"full","output":"/home/me/x.png.sh"})",
+       "\"output\" must be a .png, .jpg or .jpeg file name."},
+      {R"({"version":1,"command":"full","output":"/home/me/.png"})",
+       "\"output\" must be a .png, .jpg or .jpeg file name."},
+      {R"({"version":1,"command":"full","output":"/home/me.png/"})",
+       "\"output\" must be a .png, .jpg or .jpeg file name."},
       {R"({"version":1,"command":"last","save":"yes"})", "\"save\": expected a boolean, found a string."},
       {R"({"version":1,"command":"shot","output":"/a.png"})", "\"output\" does not go with \"shot\"."},
       {R"({"version":1,"command":"last","delayMs":5})", "\"delayMs\" does not go with \"last\"."},
@@ -116,10 +127,12 @@ TEST(HandOver, TheRunningSideAnswersEveryLineOnce) {
       {"garbage", R"({"ok":false,"text":"The request is not JSON: )"},
       {R"({"version":1,"command":"last"})", R"({"ok":false,"text":"No area to repeat yet."})"},
       {R"({"version":1,"command":"show"})", R"({"ok":true,"text":""})"},
+      {R"({"version":1,"command":"full","output":"-"})",
+       R"({"ok":false,"text":"The request asks for standard output but hands none over."})"},
   };
   for (auto& c : cases) {
     std::vector<std::string> sent;
-    answer_hand_over(f.app, c.request, [&](std::string line) { sent.push_back(std::move(line)); });
+    answer_hand_over(f.app, c.request, UniqueFd(), [&](std::string line) { sent.push_back(std::move(line)); });
     ASSERT_EQ(sent.size(), 1u) << c.request;
     EXPECT_TRUE(sent[0].starts_with(c.answer)) << sent[0];
   }

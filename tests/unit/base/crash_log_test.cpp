@@ -22,7 +22,7 @@ using testing::read_file;
 struct CrashLog : ::testing::Test {
   testing::TempFolder tmp;
   fs::path dir = tmp.path();
-  std::string log = tmp / "kelvo-error.log";
+  std::string log = testing::crash_log_in(dir);
 };
 
 TEST_F(CrashLog, RecordsHaveTheirPositionAndMessage) {
@@ -38,11 +38,15 @@ TEST_F(CrashLog, RecordsAccumulateInOrderInANewPrivateFile) {
   struct stat st {};
   ASSERT_EQ(stat(log.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Its folder was made with the first record, for this user alone.
+  ASSERT_EQ(stat((dir / "com.maelwick.kelvo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(CrashLog, ALinkOrAnotherUsersFileIsNeverWritten) {
   fs::path target = dir / "target";
   std::ofstream(target) << "kept";
+  fs::create_directory(dir / "com.maelwick.kelvo");
   fs::create_symlink(target, log);
   append_crash_record(log, "panicked at a.cpp:1:1\n");
   EXPECT_EQ(read_file(target), "kept");
@@ -56,14 +60,22 @@ TEST_F(CrashLog, ALinkOrAnotherUsersFileIsNeverWritten) {
   }
 }
 
-TEST_F(CrashLog, AMissingFolderLosesTheRecordQuietly) {
-  append_crash_record((dir / "gone" / "kelvo-error.log").string(), "panicked at a.cpp:1:1\n");
-  EXPECT_FALSE(fs::exists(dir / "gone"));
+TEST_F(CrashLog, AFolderThatCannotBeMadeLosesTheRecordQuietly) {
+  std::ofstream(dir / "file") << "kept";
+  append_crash_record((dir / "file" / "kelvo-error.log").string(), "panicked at a.cpp:1:1\n");
+  EXPECT_EQ(read_file(dir / "file"), "kept");
 }
 
-TEST_F(CrashLog, FailuresGoToTheTemporaryFolderWithTheirPosition) {
+// The log lives in the user's own state folder: what another user put in the shared temporary
+// folder first (a folder, a link, a file of theirs by the old name) takes no record away.
+TEST_F(CrashLog, FailuresGoToTheStateFolderWithTheirPosition) {
+  testing::TempFolder shared_tmp;
+  fs::create_directory(shared_tmp / "kelvo-error.log");
+  const char* old_tmpdir = getenv("TMPDIR");
+  std::string kept_tmpdir = old_tmpdir ? old_tmpdir : "";
   {
-    testing::ScopedTmpdir crash_log_here(dir);
+    testing::ScopedStateHome crash_log_here(dir);
+    setenv("TMPDIR", shared_tmp.path().c_str(), 1);
     EXPECT_EQ(crash_log_path(), log);
     record_failure("Kelvo could not start: no display");
     try {
@@ -71,6 +83,10 @@ TEST_F(CrashLog, FailuresGoToTheTemporaryFolderWithTheirPosition) {
     } catch (...) {
       record_exception(std::current_exception());
     }
+    if (old_tmpdir)
+      setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
   }
 
   std::string text = read_file(log);
@@ -86,7 +102,7 @@ TEST_F(CrashLog, AnExceptionThatEscapesEndsTheProcessWithARecord) {
   std::string dir_text = dir.string();
   EXPECT_DEATH(
       {
-        setenv("TMPDIR", dir_text.c_str(), 1);
+        setenv("XDG_STATE_HOME", dir_text.c_str(), 1);
         install_crash_hooks();
         std::thread([] { throw InternalError("worker failed"); }).join();
       },
@@ -103,7 +119,7 @@ TEST_F(CrashLog, TheRecordNamesTheLineOfTheThrow) {
   std::string dir_text = dir.string();
   EXPECT_DEATH(
       {
-        setenv("TMPDIR", dir_text.c_str(), 1);
+        setenv("XDG_STATE_HOME", dir_text.c_str(), 1);
         install_crash_hooks();
         std::thread(throw_plain_error).join();
       },
@@ -177,7 +193,7 @@ TEST_F(CrashLog, AFatalSignalIsRecordedAndEndsTheProcessByIt) {
     fs::remove(log);
     EXPECT_EXIT(
         {
-          setenv("TMPDIR", dir_text.c_str(), 1);
+          setenv("XDG_STATE_HOME", dir_text.c_str(), 1);
           install_crash_hooks();
           raise(number);
         },
@@ -200,7 +216,7 @@ TEST_F(CrashLog, AFaultEndsTheProcessWithARecordWhateverWasInstalledAfterTheHook
       fs::remove(log);
       EXPECT_EXIT(
           {
-            setenv("TMPDIR", dir_text.c_str(), 1);
+            setenv("XDG_STATE_HOME", dir_text.c_str(), 1);
             alarm(10);
             if (later_handler_first) install_later_handler();
             install_crash_hooks();
@@ -219,7 +235,7 @@ TEST_F(CrashLog, AFaultTheLaterHandlerTakesIsLeftToIt) {
   std::string dir_text = dir.string();
   EXPECT_EXIT(
       {
-        setenv("TMPDIR", dir_text.c_str(), 1);
+        setenv("XDG_STATE_HOME", dir_text.c_str(), 1);
         alarm(10);
         install_crash_hooks();
         install_later_handler();

@@ -1,6 +1,7 @@
 #include "output/full_save.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,37 @@ TEST(WriteNewFile, AFailedWriteLeavesNoPartialFile) {
   auto refused = write_new_file(path.string(), std::vector<uint8_t>{1}, [&] { return path.string(); });
   EXPECT_FALSE(refused);
   EXPECT_EQ(read_file(path).size(), 4u);
+}
+
+// To a client's standard output: PNG whatever the format setting, nothing else told, and the
+// descriptor closed once written, so that whoever reads it sees the end. A reader that has gone
+// is an error, not the end of the program.
+TEST_F(FullSave, ToAStreamItWritesPngAndClosesItOrSaysWhyNot) {
+  set([](Settings& s) { s.format = "jpg"; });
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Outcome streamed;
+  start_full_save(f.app, FullSaveRequest{.stream = std::make_shared<UniqueFd>(ends[1]), .done = streamed.sink()});
+  ASSERT_TRUE(streamed.value && *streamed.value) << streamed.value->error();
+  EXPECT_EQ(**streamed.value, "");
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  close(ends[0]);  // reached: the writing end was closed
+  auto png = decode_picture(bytes);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(std::pair(png->width, png->height), std::pair(40u, 30u));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  Outcome gone;
+  start_full_save(f.app, FullSaveRequest{.stream = std::make_shared<UniqueFd>(ends[1]), .done = gone.sink()});
+  ASSERT_TRUE(gone.value && !*gone.value);
+  EXPECT_EQ(gone.value->error(), "Cannot write to standard output: Broken pipe");
+  EXPECT_TRUE(f.platform.notifier.shown.empty());
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(f.app.shared.busy.load());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "output/picture_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "tests/unit/temp_folder.h"
 
@@ -133,6 +137,59 @@ TEST(WriteReplacingFile, AMissingFolderFailsWithTheSystemText) {
   auto written = write_replacing_file(folder / "no such folder/shot.png", bytes_of(3, 'N'));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A client's standard output: everything arrives in order, and a reader that has gone is an
+// error to report, not a signal that ends the program.
+TEST(WriteToStream, WritesEverythingAndAGoneReaderIsAnError) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::vector<uint8_t> bytes(1 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+  std::vector<uint8_t> read_back;
+  std::thread reader([&] {
+    uint8_t buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) read_back.insert(read_back.end(), buffer, buffer + n);
+  });
+  EXPECT_TRUE(write_to_stream(ends[1], bytes).has_value());
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(read_back, bytes);
+
+  // One its maker made non-blocking waits for room, as a blocking one does.
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  read_back.clear();
+  std::thread slow_reader([&] {
+    uint8_t buffer[4096];
+    for (;;) {
+      ssize_t n = read(ends[0], buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n > 0) read_back.insert(read_back.end(), buffer, buffer + n);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_TRUE(write_to_stream(ends[1], bytes).has_value());
+  close(ends[1]);
+  slow_reader.join();
+  close(ends[0]);
+  EXPECT_EQ(read_back, bytes);
+
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  auto gone = write_to_stream(ends[1], bytes);
+  close(ends[1]);
+  EXPECT_EQ(gone, Result<void>(fail("Broken pipe")));
+  // No SIGPIPE is left pending for a later unblocking to deliver.
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
 }  // namespace

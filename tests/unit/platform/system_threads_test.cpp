@@ -47,14 +47,14 @@ TEST(SystemThreads, LowPriorityWorkRunsNicerThanTheThreadThatStartedIt) {
 TEST(SystemThreads, AFailingTaskIsRecordedAndTheWorkerCarriesOn) {
   testing::TempFolder tmp;
   {
-    testing::ScopedTmpdir crash_log_here(tmp.path());
+    testing::ScopedStateHome crash_log_here(tmp.path());
     SystemThreads threads(1);  // one worker: the second task runs after the first failed
     std::promise<void> after;
     threads.run_task([] { throw std::runtime_error("task failed"); });
     threads.run_task([&after] { after.set_value(); });
     EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
   }
-  std::string text = testing::read_file(tmp / "kelvo-error.log");
+  std::string text = testing::read_file(testing::crash_log_in(tmp.path()));
   EXPECT_TRUE(text.starts_with("panicked at platform/system_threads.cpp:")) << text;
   EXPECT_TRUE(text.ends_with(":\ntask failed\n")) << text;
 }

@@ -182,7 +182,7 @@ TEST(LocalInstance, AnAnswerThatComesLaterFromAnotherThreadReachesItsPeer) {
   EXPECT_TRUE(LocalInstance::is_running(folder.path));
   std::function<void(std::string)> later;
   std::string seen;
-  LocalInstance::LaterHandler keep = [&](const std::string& request, std::function<void(std::string)> send) {
+  LocalInstance::LaterHandler keep = [&](const std::string& request, UniqueFd, std::function<void(std::string)> send) {
     seen = request;
     later = std::move(send);
   };
@@ -213,6 +213,43 @@ TEST(LocalInstance, AnAnswerThatComesLaterFromAnotherThreadReachesItsPeer) {
   EXPECT_FALSE(*quiet);
 }
 
+// Peers beyond the limit push out the oldest idle peer, never one whose request is still being
+// carried out: its answer reaches it however many connect meanwhile.
+TEST(LocalInstance, APeerWhoseWorkRunsIsNeverPushedOutByNewPeers) {
+  using namespace std::chrono_literals;
+  TempFolder folder;
+  auto first = LocalInstance::claim(folder.path);
+  ASSERT_TRUE(first.has_value() && *first);
+  std::function<void(std::string)> later;
+  LocalInstance::LaterHandler keep = [&](const std::string&, UniqueFd, std::function<void(std::string)> send) {
+    later = std::move(send);
+  };
+  ASSERT_TRUE((*first)->listen(keep, 5s).has_value());
+
+  std::atomic<bool> done = false;
+  Result<std::string> answer = fail("not run");
+  std::thread command([&] {
+    answer = LocalInstance::hand_over(folder.path, "full", 10s);
+    done = true;
+  });
+  ASSERT_TRUE(turn_loop_until([&] { return bool(later); }, 5s));
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    silent.push_back(connect_to(folder.path));
+    ASSERT_GE(silent.back(), 0);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  later("done: full");
+  EXPECT_TRUE(turn_loop_until([&] { return done.load(); }, 5s));
+  command.join();
+  EXPECT_EQ(answer, Result<std::string>(std::string("done: full")));
+  // The oldest silent peers made room for the newer ones; the newest is still open.
+  EXPECT_TRUE(closed_by_peer(silent.front()));
+  EXPECT_FALSE(closed_by_peer(silent.back()));
+  for (int fd : silent) close(fd);
+}
+
 TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
   TempFolder folder;
   {
@@ -225,21 +262,48 @@ TEST(LocalInstance, TheLockIsFreeAgainOnceTheFirstHasEnded) {
   EXPECT_TRUE(*next);
 }
 
-TEST(LocalInstance, ARuntimeFolderOthersCanWriteIsNotUsed) {
-  TempFolder runtime, temp;
+// Without a usable XDG_RUNTIME_DIR: a folder under the temporary folder that nobody could make
+// first (another user's folder by the name this user's would have once had stops nothing), the
+// same one for every start, and a new one when the one named is gone or no longer private.
+TEST(LocalInstance, WithoutARuntimeFolderOneNobodyCouldTakeFirstIsFoundAgainFromHome) {
+  TempFolder runtime, temp, state;
   chmod(runtime.path.c_str(), 0777);
-  Result<std::string> folder;
-  {
-    testing::ScopedEnv env;
-    env.set("XDG_RUNTIME_DIR", runtime.path.c_str());
-    env.set("TMPDIR", temp.path.c_str());
-    folder = LocalInstance::runtime_folder();
+  std::string squatted = temp.path + "/com.maelwick.kelvo-" + std::to_string(getuid());
+  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(squatted.c_str(), 65534, 65534), 0);
   }
+  testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", runtime.path.c_str());
+  env.set("TMPDIR", temp.path.c_str());
+  env.set("XDG_STATE_HOME", state.path.c_str());
+
+  auto folder = LocalInstance::runtime_folder();
   ASSERT_TRUE(folder.has_value()) << folder.error();
   EXPECT_TRUE(folder->starts_with(temp.path + "/com.maelwick.kelvo-")) << *folder;
+  EXPECT_NE(*folder, squatted);
   struct stat st {};
   ASSERT_EQ(stat(folder->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string note = state.path + "/com.maelwick.kelvo/runtime-folder";
+  ASSERT_EQ(stat(note.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(LocalInstance::runtime_folder(), folder);
+  auto first = LocalInstance::claim(*folder);
+  ASSERT_TRUE(first.has_value() && *first) << (first ? "" : first.error());
+
+  std::filesystem::remove_all(*folder);
+  auto again = LocalInstance::runtime_folder();
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_NE(*again, *folder);
+  chmod(again->c_str(), 0755);
+  auto fresh = LocalInstance::runtime_folder();
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  EXPECT_NE(*fresh, *again);
+  ASSERT_EQ(stat(fresh->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::filesystem::remove_all(*again);
+  std::filesystem::remove_all(*fresh);
 }
 
 }  // namespace
