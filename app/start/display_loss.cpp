@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #ifdef GDK_WINDOWING_WAYLAND
@@ -21,8 +23,10 @@ std::function<void(const std::string&)>& lost_handler() {
 }
 
 void report_lost(const std::string& what) {
-  lost_handler()(what);
-  _exit(1);  // `lost` returned; the display is unusable all the same
+  // Once: what `lost` does may touch the dead connection and come back here.
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true)) lost_handler()(what);
+  _exit(1);  // `lost` returned or came back; the display is unusable all the same
 }
 
 // Xlib calls this when the connection fails, in place of GDK's own handler (which ends the
