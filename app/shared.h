@@ -50,6 +50,11 @@ struct RegisteredHotkeys {
   std::optional<Shortcut> full;
 };
 
+// What holds `busy`, for a request that finds it taken: it is told so, or, a full-screen save
+// behind a running one, waits its turn. kOther is a save or its dialog, and the moment
+// between taking `busy` and saying for what.
+enum class BusyWith : int { kOther, kCapture, kFullSave, kFullSaveAndOneMore };
+
 struct Shared {
   explicit Shared(Settings start) : settings(std::move(start)) {}
 
@@ -59,6 +64,7 @@ struct Shared {
   std::atomic<uint64_t> next_shot_id{1};
   Guarded<RegisteredHotkeys> hotkeys;
   std::atomic<bool> busy{false};
+  std::atomic<BusyWith> busy_with{BusyWith::kOther};
   // How many shots were ended (capture/shot.h's end_shot): a capture sees whether the user
   // closed its editors while it was still storing the pictures they already showed.
   std::atomic<uint64_t> shots_ended{0};

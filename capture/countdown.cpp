@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/translate.h"
+#include "capture/notify_user.h"
 
 namespace kelvo {
 namespace {
@@ -11,6 +12,11 @@ enum : int { kIdle = 0, kCounting = 1, kCancelled = 2 };
 
 // Short steps, so a cancel is seen at once and the number changes on the second.
 constexpr uint64_t kStepMs = 50;
+
+std::string busy_text(const Shared& shared) {
+  return shared.busy_with.load() == BusyWith::kCapture ? _("Kelvo is busy with another screenshot.")
+                                                       : _("Kelvo is busy with a save; try again once it is done.");
+}
 
 }  // namespace
 
@@ -39,7 +45,9 @@ bool cancel_countdown(App& app) {
 }
 
 std::string refuse_while_busy(App& app) {
-  return cancel_countdown(app) ? _(kCancelledTheCountdown) : _("Kelvo is busy with another screenshot.");
+  return cancel_countdown(app) ? _(kCancelledTheCountdown) : busy_text(app.shared);
 }
+
+void tell_busy(App& app) { notify_user(app, busy_text(app.shared), true); }
 
 }  // namespace kelvo

@@ -21,7 +21,12 @@ bool count_down(App& app, uint64_t ms);
 bool cancel_countdown(App& app);
 
 // For a request that found `busy` taken: cancels a countdown in progress and says so, or
-// says that Kelvo is busy.
+// says what Kelvo is busy with.
 std::string refuse_while_busy(App& app);
+
+// For a press (a shortcut, the tray, a page's button) that found `busy` taken and that neither
+// cancelled a countdown nor is served by the work under way: a notice says what Kelvo is busy
+// with, so that no press goes without a sign.
+void tell_busy(App& app);
 
 }  // namespace kelvo

@@ -144,15 +144,22 @@ void run_shot_flow(App& app, CaptureRequest request) {
     if (request.done) request.done(std::move(outcome));
   };
   if (app.shared.busy.exchange(true)) {
-    tell(fail(refuse_while_busy(app)));
+    if (request.done) return tell(fail(refuse_while_busy(app)));
+    // A press: it cancels a countdown, a capture under way answers it with its editor, and
+    // anything else is said.
+    if (!cancel_countdown(app) && app.shared.busy_with.load() != BusyWith::kCapture) tell_busy(app);
     return;
   }
+  app.shared.busy_with.store(BusyWith::kCapture);
   Result<Captured> captured = fail("");
   {
     struct Release {
-      std::atomic<bool>& busy;
-      ~Release() { busy.store(false); }
-    } release{app.shared.busy};
+      Shared& shared;
+      ~Release() {
+        shared.busy_with.store(BusyWith::kOther);
+        shared.busy.store(false);
+      }
+    } release{app.shared};
     captured = capture_and_store(app, request);
     if (!captured) {
       end_shot(app);

@@ -23,7 +23,8 @@ struct CaptureRequest {
 
 // Starts the shot flow on its own detached thread and returns at once. While another
 // capture, full-screen save or save dialog holds `busy`, the flow drops the request; when
-// that is a countdown, the request cancels it instead.
+// that is a countdown, the request cancels it instead. A request with `done` is told why; a
+// press (no `done`) that a capture under way does not answer gets a notice.
 void start_capture(App& app, CaptureRequest request);
 void start_capture(App& app, uint64_t delay_ms);
 

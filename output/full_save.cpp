@@ -169,11 +169,71 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request, S
                         [&] { return free_file_name(*folder, name, ext); });
 }
 
-// Releases `busy` however the save ends, a thrown failure included.
+// A press that found `busy` taken by a full-screen save with nobody behind it: it is now
+// behind it, and that save's thread runs it next.
+bool wait_behind_running_save(Shared& shared) {
+  BusyWith running = BusyWith::kFullSave;
+  return shared.busy_with.compare_exchange_strong(running, BusyWith::kFullSaveAndOneMore);
+}
+
+// After a save: true when a press waits behind it (`busy` stays held, for its save); false
+// once `busy` is let go. A press that comes in between is either seen here or finds `busy`
+// free, never neither.
+bool next_save_waits(Shared& shared) {
+  for (;;) {
+    BusyWith waiting = BusyWith::kFullSaveAndOneMore;
+    if (shared.busy_with.compare_exchange_strong(waiting, BusyWith::kFullSave)) return true;
+    BusyWith alone = BusyWith::kFullSave;
+    if (shared.busy_with.compare_exchange_strong(alone, BusyWith::kOther)) {
+      shared.busy.store(false);
+      return false;
+    }
+  }
+}
+
+// Releases `busy` however the saves end, a thrown failure included.
 struct BusyRelease {
-  std::atomic<bool>& busy;
-  ~BusyRelease() { busy.store(false); }
+  Shared& shared;
+  bool held = true;
+  ~BusyRelease() {
+    if (!held) return;
+    shared.busy_with.store(BusyWith::kOther);
+    shared.busy.store(false);
+  }
 };
+
+// Tells how one save ended: the user, for a save into the save folder, and the caller. A picture
+// for a stream is written here, out of the save itself: a slow reader holds up nobody's capture.
+void tell_outcome(App& app, const FullSaveRequest& request, Result<std::string> saved, Stage stage,
+                  const std::vector<uint8_t>& for_stream) {
+  auto tell = [&](Result<std::string> outcome) {
+    if (request.done) request.done(std::move(outcome));
+  };
+  if (request.stream) {
+    if (saved) {
+      auto written = write_to_stream(request.stream->get(), for_stream);
+      if (!written) saved = fail(fill(_("Cannot write to standard output: {reason}"), {{"reason", written.error()}}));
+    }
+    // Closed before the answer, so that a reader of the client's output sees its end.
+    request.stream->reset();
+  }
+  // A file the user named is their own business: only the caller hears how it went.
+  bool quiet = request.path.has_value() || request.stream;
+  if (!saved) {
+    bool cancelled = saved.error() == _(kCountdownCancelled);
+    std::string text = cancelled || quiet ? saved.error()
+                       : stage == Stage::saving
+                           ? fill(_("Could not save the screenshot: {reason}"), {{"reason", saved.error()}})
+                           : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
+    if (!quiet && !cancelled) {
+      end_shot(app);
+      notify_user(app, text, true);
+    }
+    return tell(fail(text));
+  }
+  if (!quiet) notify_user(app, fill(_("Saved: {path}"), {{"path", *saved}}), false);
+  tell(saved);
+}
 
 }  // namespace
 
@@ -209,45 +269,26 @@ ScreenPicture whole_desktop(const std::vector<ScreenPicture>& pictures) {
 
 void start_full_save(App& app, FullSaveRequest request) {
   app.services.threads->spawn([&app, request = std::move(request)] {
-    auto tell = [&](Result<std::string> outcome) {
-      if (request.done) request.done(std::move(outcome));
-    };
     if (app.shared.busy.exchange(true)) {
-      tell(fail(refuse_while_busy(app)));
+      if (request.done) return request.done(fail(refuse_while_busy(app)));
+      // A press: it cancels a countdown, or waits behind a running full-screen save (one
+      // press; another one now is told), or is told what Kelvo is busy with.
+      if (!cancel_countdown(app) && !wait_behind_running_save(app.shared)) tell_busy(app);
       return;
     }
-    Result<std::string> saved = fail("");
-    Stage stage = Stage::taking;
-    std::vector<uint8_t> for_stream;
-    {
-      BusyRelease release{app.shared.busy};
-      saved = save_full_screen(app, request, stage, for_stream);
+    app.shared.busy_with.store(BusyWith::kFullSave);
+    BusyRelease release{app.shared};
+    // A press that waited is the shortcut's save, whoever asked for the one before it.
+    const FullSaveRequest press;
+    const FullSaveRequest* current = &request;
+    while (release.held) {
+      Stage stage = Stage::taking;
+      std::vector<uint8_t> for_stream;
+      Result<std::string> saved = save_full_screen(app, *current, stage, for_stream);
+      release.held = next_save_waits(app.shared);
+      tell_outcome(app, *current, std::move(saved), stage, for_stream);
+      current = &press;
     }
-    if (request.stream) {
-      if (saved) {
-        auto written = write_to_stream(request.stream->get(), for_stream);
-        if (!written)
-          saved = fail(fill(_("Cannot write to standard output: {reason}"), {{"reason", written.error()}}));
-      }
-      // Closed before the answer, so that a reader of the client's output sees its end.
-      request.stream->reset();
-    }
-    // A file the user named is their own business: only the caller hears how it went.
-    bool quiet = request.path.has_value() || request.stream;
-    if (!saved) {
-      bool cancelled = saved.error() == _(kCountdownCancelled);
-      std::string text = cancelled || quiet ? saved.error()
-                         : stage == Stage::saving
-                             ? fill(_("Could not save the screenshot: {reason}"), {{"reason", saved.error()}})
-                             : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
-      if (!quiet && !cancelled) {
-        end_shot(app);
-        notify_user(app, text, true);
-      }
-      return tell(fail(text));
-    }
-    if (!quiet) notify_user(app, fill(_("Saved: {path}"), {{"path", *saved}}), false);
-    tell(saved);
   });
 }
 

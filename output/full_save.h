@@ -26,10 +26,12 @@ struct FullSaveRequest {
 };
 
 // Saves the screen straight into a file as PNG or JPEG, on its own thread, and returns at
-// once. While another capture or save holds `busy` the request is dropped (or, when that is
-// a countdown, cancels it). Into the save folder it tells the user "Saved: {path}", or what
-// failed: "Could not take the screenshot. {why}" or, once the picture is taken, "Could not
-// save the screenshot: {why}"; to a given path it tells only `done`.
+// once. While another capture or save holds `busy` a request with `done` is told why not; a
+// press (no `done`) cancels a countdown, or is saved right after a running full-screen save
+// (one press waits; the next is told), or gets a notice saying what Kelvo is busy with. Into
+// the save folder it tells the user "Saved: {path}", or what failed: "Could not take the
+// screenshot. {why}" or, once the picture is taken, "Could not save the screenshot: {why}";
+// to a given path or a stream it tells only `done`.
 void start_full_save(App& app, FullSaveRequest request = {});
 
 // Every monitor's picture placed on one canvas as large as the desktop; what no monitor

@@ -162,7 +162,12 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
     auto tell = [&](Result<std::string> outcome) {
       if (done) done(std::move(outcome));
     };
-    if (app.shared.busy.exchange(true)) return tell(fail(refuse_while_busy(app)));
+    if (app.shared.busy.exchange(true)) {
+      if (done) return tell(fail(refuse_while_busy(app)));
+      // The tray's press: it cancels a countdown or is told what Kelvo is busy with.
+      if (!cancel_countdown(app)) tell_busy(app);
+      return;
+    }
     Result<std::string> outcome = fail("");
     bool saving = false;
     {

@@ -18,6 +18,7 @@
 #include "base/crash_log.h"
 #include "app/dispatcher.h"
 #include "app/start/backends.h"
+#include "app/start/display_loss.h"
 #include "app/start/run.h"
 #include "app/startup.h"
 #include "base/translate.h"
@@ -169,6 +170,17 @@ struct Program {
     return {};
   }
 
+  // The display is gone, and with it every window: say so, let the work under way finish
+  // (a second at most), and end. Status 1, as the toolkit ends then: the program did not stop
+  // because it was asked to, and a session that restarts failed programs may start it again.
+  [[noreturn]] void display_lost(const std::string& what) {
+    std::fprintf(stderr, "kelvo: the display went away (%s); stopping.\n", what.c_str());
+    std::fflush(stderr);
+    if (app) (void)stop_app_work(*app, std::chrono::seconds(1));
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+
   // The setup steps, once, on the main thread, before any event is delivered.
   Result<void> setup() {
     gtk::mark_main_thread();
@@ -238,6 +250,7 @@ void on_startup(GApplication* application, gpointer data) {
   // Nothing keeps a tray program's loop alive but this hold: its windows may all be hidden.
   g_application_hold(application);
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
+  watch_display_loss([program](const std::string& what) { program->display_lost(what); });
   if (program->local_instance) {
     App& a = *program->app;
     // A later start asks to bring the app window forward; `kelvo <command>` asks for its command.

@@ -112,6 +112,7 @@ TEST_F(CountdownTest, AnotherRequestCancelsItWhateverItIs) {
 
 TEST_F(CountdownTest, ARequestWhileBusyWithoutACountdownIsRefused) {
   f.app.shared.busy = true;
+  f.app.shared.busy_with = BusyWith::kCapture;
   std::optional<Result<std::string>> outcome;
   start_capture(f.app, CaptureRequest{.done = into(outcome)});
   ASSERT_TRUE(outcome && !*outcome);

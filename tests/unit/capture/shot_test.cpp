@@ -159,6 +159,7 @@ TEST_F(ShotTest, OwnWindowsAreHiddenAndTheWaitRaised) {
 TEST_F(ShotTest, RequestWhileBusyLeavesNoTrace) {
   windows().window("main").visible = true;
   f.app.shared.busy = true;
+  f.app.shared.busy_with = BusyWith::kCapture;  // the capture under way answers it
   start_capture(f.app, 0);
   EXPECT_FALSE(shot().pictures);
   EXPECT_TRUE(windows().window("main").visible);
@@ -166,6 +167,19 @@ TEST_F(ShotTest, RequestWhileBusyLeavesNoTrace) {
   EXPECT_TRUE(f.platform.notifier.shown.empty());
   EXPECT_EQ(f.app.shared.next_shot_id, 1u);
   EXPECT_TRUE(f.app.shared.busy);  // still the other task's
+}
+
+TEST_F(ShotTest, APressWhileASaveRunsIsToldSo) {
+  f.app.shared.busy = true;  // a save or its dialog
+  std::optional<Result<std::string>> asked;
+  start_capture(f.app, 0);
+  start_capture(f.app, CaptureRequest{.done = [&](Result<std::string> r) { asked = r; }});
+  const std::string text = "Kelvo is busy with a save; try again once it is done.";
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{text}) << "the press; the command is told itself";
+  ASSERT_TRUE(asked && !*asked);
+  EXPECT_EQ(asked->error(), text);
+  EXPECT_FALSE(shot().pictures);
+  EXPECT_TRUE(f.app.shared.busy);
 }
 
 TEST_F(ShotTest, RequestWhileAnEditorIsOnScreenKeepsTheEditedShot) {

@@ -57,14 +57,14 @@ TEST_F(OnHotkey, ThePressesStartAShotOrASave) {
   EXPECT_FALSE(f_.app.shared.busy);
 }
 
-TEST_F(OnHotkey, APressWhileBusyIsDroppedSilently) {
-  // A capture, a save or the save dialog is under way (or a first press's thread still runs).
-  f_.app.shared.busy = true;
+TEST_F(OnHotkey, APressWhileTheSaveDialogIsOpenIsAnswered) {
+  f_.app.shared.busy = true;  // the save dialog holds it
   p().hotkeys.press(kShot);
   p().hotkeys.press(kFull);
   EXPECT_EQ(shots(), 0);
   EXPECT_EQ(saved_files(), 0u);
-  EXPECT_TRUE(p().notifier.shown.empty());
+  const std::string text = "Kelvo is busy with a save; try again once it is done.";
+  EXPECT_EQ(p().notifier.bodies(), (std::vector<std::string>{text, text}));
 }
 
 TEST_F(OnHotkey, WithEditorsShowingOnlyTheFullScreenShortcutActs) {

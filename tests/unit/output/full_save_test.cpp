@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "output/picture_file.h"
 #include "platform/fake/fake_app.h"
@@ -149,12 +150,64 @@ TEST_F(FullSave, SavesInTheSameSecondGetNumberedNames) {
   EXPECT_TRUE(f.platform.notifier.shown.empty()) << "success is quiet with notifications off";
 }
 
-TEST_F(FullSave, DropsThePressWhileBusy) {
-  f.app.shared.busy = true;
+TEST_F(FullSave, APressWhileBusyWaitsBehindAFullSaveOrIsTold) {
+  const std::string save = "Kelvo is busy with a save; try again once it is done.";
+  struct Case {
+    const char* name;
+    BusyWith holder;
+    std::vector<std::string> notices;
+    BusyWith after;
+  };
+  const Case cases[] = {
+      {"a save dialog", BusyWith::kOther, {save}, BusyWith::kOther},
+      {"a capture", BusyWith::kCapture, {"Kelvo is busy with another screenshot."}, BusyWith::kCapture},
+      {"a full save", BusyWith::kFullSave, {}, BusyWith::kFullSaveAndOneMore},
+      {"a full save with a press behind it", BusyWith::kFullSaveAndOneMore, {save}, BusyWith::kFullSaveAndOneMore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene t;
+    t.f.app.shared.busy = true;
+    t.f.app.shared.busy_with = c.holder;
+    start_full_save(t.f.app);
+    EXPECT_FALSE(fs::exists(t.folder));
+    EXPECT_EQ(t.f.platform.notifier.bodies(), c.notices);
+    EXPECT_EQ(t.f.app.shared.busy_with, c.after);
+    EXPECT_TRUE(t.f.app.shared.busy) << "the flag belongs to whoever holds it";
+  }
+}
+
+TEST_F(FullSave, OnePressDuringASaveIsSavedRightAfterItAndTheNextIsTold) {
+  set([](Settings& s) { s.notifications = false; });
+  bool pressed = false;
+  // Two presses while the first save captures, on their own threads in the program.
+  f.platform.screens.while_capturing = [&] {
+    if (std::exchange(pressed, true)) return;
+    start_full_save(f.app);
+    start_full_save(f.app);
+  };
   start_full_save(f.app);
-  EXPECT_FALSE(fs::exists(folder));
-  EXPECT_TRUE(f.platform.notifier.shown.empty());
-  EXPECT_TRUE(f.app.shared.busy) << "the flag belongs to whoever holds it";
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"Kelvo 2026-12-14 09-05-07 (2).png",
+                                                        "Kelvo 2026-12-14 09-05-07.png"}));
+  EXPECT_EQ(f.platform.notifier.bodies(),
+            std::vector<std::string>{"Kelvo is busy with a save; try again once it is done."});
+  EXPECT_FALSE(f.app.shared.busy);
+  EXPECT_EQ(f.app.shared.busy_with, BusyWith::kOther);
+}
+
+TEST_F(FullSave, APressBehindACommandLineSaveGetsTheShortcutsOwnSave) {
+  const fs::path named = home.path / "asked.png";
+  bool pressed = false;
+  f.platform.screens.while_capturing = [&] {
+    if (!std::exchange(pressed, true)) start_full_save(f.app);
+  };
+  int told = 0;
+  start_full_save(f.app, FullSaveRequest{.path = named.string(), .done = [&](Result<std::string>) { ++told; }});
+  EXPECT_TRUE(fs::exists(named));
+  EXPECT_EQ(told, 1) << "the command hears of its own save only";
+  EXPECT_EQ(files_in(folder), std::vector<std::string>{"Kelvo 2026-12-14 09-05-07.png"});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + (folder / "Kelvo 2026-12-14 09-05-07.png").string()});
+  EXPECT_FALSE(f.app.shared.busy);
 }
 
 TEST_F(FullSave, FailuresEndTheShotAndAlwaysNotifyWhatFailed) {

@@ -101,6 +101,15 @@ TEST_F(LastArea, NothingRememberedYet) {
   EXPECT_FALSE(f.app.shared.busy);
 }
 
+TEST_F(LastArea, TheTraysPressWhileASaveRunsIsToldSo) {
+  f.app.shared.busy = true;  // a save or its dialog
+  start_last_area(f.app, false);
+  EXPECT_EQ(f.platform.notifier.bodies(),
+            std::vector<std::string>{"Kelvo is busy with a save; try again once it is done."});
+  EXPECT_FALSE(f.platform.clipboard.image);
+  EXPECT_TRUE(f.app.shared.busy);
+}
+
 TEST_F(LastArea, CopiesTheSameAreaOfTheNewScreenAndTurnsTheTrayEntryOn) {
   EXPECT_FALSE(f.platform.tray.enabled.contains("again"));
   ASSERT_TRUE(remember_selection(f.app, "overlay-1", json{{"shape", "rect"}, {"x", 2}, {"y", 3}, {"w", 4}, {"h", 5}}));
