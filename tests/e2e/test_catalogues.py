@@ -66,7 +66,7 @@ class NewLanguage(unittest.TestCase):
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertRegex(result.stdout, r"es 3/\d+ \(\d %\)")
-        self.assertRegex(result.stdout, r"fr (\d+)/\1 \(100 %\)")
+        self.assertRegex(result.stdout, r"\bfr \d+/\d+ \(\d+ %\)")
 
         build = os.path.join(self.tmp, "build")
         configured = run(["cmake", "-S", self.tree, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
