@@ -1,7 +1,8 @@
 #pragma once
 // Texts the user reads go through _() (translated where they are made) or N_() (marked for the
 // catalogue, translated later with _()). Texts with values in them use named places, "{path}",
-// filled by fill(): a translation may put them in any order.
+// filled by fill(): a translation may put them in any order. A text that shows a number goes
+// through P_(), which picks the language's form for that number ("1 second", "2 seconds").
 #include <libintl.h>
 
 #include <initializer_list>
@@ -15,6 +16,9 @@ inline constexpr const char* kTextDomain = "kelvo";
 
 inline const char* _(const char* text) { return dgettext(kTextDomain, text); }
 inline constexpr const char* N_(const char* text) { return text; }
+inline const char* P_(const char* singular, const char* plural, unsigned long n) {
+  return dngettext(kTextDomain, singular, plural, n);
+}
 
 // `pattern` with every "{name}" replaced by its value; names not given stay as they are.
 std::string fill(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values);

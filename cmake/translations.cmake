@@ -27,7 +27,26 @@ foreach(lang IN LISTS KELVO_LINGUAS)
   list(APPEND _mo_files ${_mo})
   list(APPEND KELVO_GENERATED_PAGE_FILES locale/${lang}.json)
 endforeach()
-add_custom_target(kelvo_catalogues ALL DEPENDS ${_mo_files})
+# The desktop entry and the metainfo carry their translations inside, from the same catalogues.
+# The entry's program path is filled in when installing (CMakeLists.txt), the site's address here.
+set(_po_files ${KELVO_LINGUAS})
+list(TRANSFORM _po_files PREPEND ${CMAKE_SOURCE_DIR}/po/)
+list(TRANSFORM _po_files APPEND .po)
+set(KELVO_TRANSLATED_DESKTOP ${CMAKE_BINARY_DIR}/com.maelwick.kelvo.desktop.in)
+add_custom_command(OUTPUT ${KELVO_TRANSLATED_DESKTOP}
+  COMMAND ${MSGFMT} --desktop -d ${CMAKE_SOURCE_DIR}/po
+          --template=${CMAKE_SOURCE_DIR}/data/com.maelwick.kelvo.desktop.in -o ${KELVO_TRANSLATED_DESKTOP}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/com.maelwick.kelvo.desktop.in ${CMAKE_SOURCE_DIR}/po/LINGUAS ${_po_files}
+  COMMENT "Translating the desktop entry")
+configure_file(${CMAKE_SOURCE_DIR}/data/com.maelwick.kelvo.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/untranslated/com.maelwick.kelvo.metainfo.xml @ONLY)
+set(KELVO_TRANSLATED_METAINFO ${CMAKE_BINARY_DIR}/com.maelwick.kelvo.metainfo.xml)
+add_custom_command(OUTPUT ${KELVO_TRANSLATED_METAINFO}
+  COMMAND ${MSGFMT} --xml -d ${CMAKE_SOURCE_DIR}/po
+          --template=${CMAKE_BINARY_DIR}/untranslated/com.maelwick.kelvo.metainfo.xml -o ${KELVO_TRANSLATED_METAINFO}
+  DEPENDS ${CMAKE_BINARY_DIR}/untranslated/com.maelwick.kelvo.metainfo.xml ${CMAKE_SOURCE_DIR}/po/LINGUAS ${_po_files}
+  COMMENT "Translating the metainfo")
+add_custom_target(kelvo_catalogues ALL DEPENDS ${_mo_files} ${KELVO_TRANSLATED_DESKTOP} ${KELVO_TRANSLATED_METAINFO})
 
 # The program knows its languages and where installed catalogues are, relative to itself.
 string(REPLACE ";" " " _languages "${KELVO_LINGUAS}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the template of every text the user reads (po/kelvo.pot unless another file is named):
-_() and N_() in the native code, t() in the pages' scripts, and the texts of the pages' HTML
-(po/html_texts.py). Places are files only, no line numbers, so the template changes only when
+_(), N_() and P_() in the native code, t() in the pages' scripts, the texts of the pages' HTML
+(po/html_texts.py), and those of the desktop entry and the metainfo (data/). Places are files only, no line numbers, so the template changes only when
 texts do. After a change of texts: po/make_pot.py, then msgmerge --update po/<lang>.po po/kelvo.pot."""
 import subprocess
 import sys
@@ -31,12 +31,17 @@ def xgettext(language, keywords, files, out):
 
 def make_pot(out):
     with tempfile.TemporaryDirectory() as tmp:
-        parts = [f"{tmp}/native.pot", f"{tmp}/scripts.pot", f"{tmp}/html.pot"]
-        xgettext("C++", ["_", "N_"], sources(NATIVE_FOLDERS, {".cpp", ".h"}), parts[0])
+        parts = [f"{tmp}/native.pot", f"{tmp}/scripts.pot", f"{tmp}/html.pot", f"{tmp}/desktop.pot", f"{tmp}/metainfo.pot"]
+        xgettext("C++", ["_", "N_", "P_:1,2"], sources(NATIVE_FOLDERS, {".cpp", ".h"}), parts[0])
         xgettext("JavaScript", ["t"], sources(["pages"], {".js"}), parts[1])
         html = subprocess.run([sys.executable, str(ROOT / "po/html_texts.py"), *sources(["pages"], {".html"})],
                               cwd=ROOT, check=True, capture_output=True, text=True).stdout
         Path(parts[2]).write_text(html, encoding="utf-8")
+        # msgfmt --desktop and --xml put these translations back into the files (cmake/translations.cmake).
+        xgettext("Desktop", [], ["data/com.maelwick.kelvo.desktop.in"], parts[3])
+        subprocess.run(["xgettext", "--from-code=UTF-8", "--add-location=file", "--no-wrap", "--package-name=kelvo",
+                        "--its=/usr/share/gettext/its/metainfo.its", "-o", parts[4],
+                        "data/com.maelwick.kelvo.metainfo.xml.in"], cwd=ROOT, check=True)
         # xgettext writes nothing when a kind of source has no texts yet.
         present = [p for p in parts if Path(p).exists()]
         merged = subprocess.run(["msgcat", "--use-first", "--no-wrap", "--add-location=file", *present],

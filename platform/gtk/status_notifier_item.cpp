@@ -1,7 +1,7 @@
 #include "platform/gtk/status_notifier_item.h"
 
+#include <gtk/gtk.h>
 #include <libdbusmenu-glib/dbusmenu-glib.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -12,6 +12,9 @@ namespace {
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+// Hosts that theme their icons take this name; the others, and any host while the icon is not
+// installed where the icon theme looks, show IconPixmap.
+constexpr const char* kSymbolicIcon = "com.maelwick.kelvo-symbolic";
 
 constexpr const char* kItemXml = R"xml(<node>
  <interface name="org.kde.StatusNotifierItem">
@@ -81,20 +84,21 @@ struct StatusNotifierItem::Impl {
   GdkPixbuf* icon = nullptr;
   TraySpec spec;
   std::function<void(bool)> on_host;
-  std::string bus_name;
+  std::string icon_name;
   guint object_id = 0;
-  guint own_id = 0;
   guint watch_id = 0;
-  bool name_owned = false;
   bool watcher_present = false;
   DbusmenuServer* menu_server = nullptr;
   DbusmenuMenuitem* menu_root = nullptr;
 
+  // The item goes by the connection's unique name. The well-known names of the specification,
+  // org.kde.StatusNotifierItem-<pid>-<n>, are unique only through the process id; the bus makes
+  // the unique name unique, and every watcher takes it.
   void register_with_watcher() {
-    if (!name_owned || !watcher_present) return;
+    if (!watcher_present) return;
     g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName, "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                           nullptr, nullptr);
+                           g_variant_new("(s)", g_dbus_connection_get_unique_name(bus)), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
   }
 
   static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
@@ -116,13 +120,14 @@ struct StatusNotifierItem::Impl {
     if (p == "Title") return g_variant_new_string(self->spec.tooltip.c_str());
     if (p == "Status") return g_variant_new_string("Active");
     if (p == "WindowId") return g_variant_new_int32(0);
+    if (p == "IconName") return g_variant_new_string(self->icon_name.c_str());
     if (p == "IconPixmap") return pixmaps(self->icon);
     if (p == "OverlayIconPixmap" || p == "AttentionIconPixmap") return pixmaps(nullptr);
     if (p == "ToolTip")
       return g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr), self->spec.tooltip.c_str(), "");
     if (p == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (p == "Menu") return g_variant_new_object_path(kMenuPath);
-    return g_variant_new_string("");  // the icon, overlay and attention names are unused
+    return g_variant_new_string("");  // no icon theme path of our own; overlay and attention unused
   }
 
   static void on_menu_item(DbusmenuMenuitem* item, guint, gpointer data) {
@@ -159,21 +164,12 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, GdkPixbuf* icon, Tr
   i.icon = icon ? GDK_PIXBUF(g_object_ref(icon)) : nullptr;
   i.spec = std::move(spec);
   i.on_host = std::move(on_host);
-  i.bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kSymbolicIcon)) i.icon_name = kSymbolicIcon;
   i.build_menu();
 
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
   static const GDBusInterfaceVTable vtable = {Impl::on_method, Impl::on_property, nullptr, {}};
   i.object_id = g_dbus_connection_register_object(i.bus, kItemPath, node->interfaces[0], &vtable, &i, nullptr, nullptr);
-
-  i.own_id = g_bus_own_name_on_connection(
-      i.bus, i.bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, gpointer data) {
-        auto* self = static_cast<Impl*>(data);
-        self->name_owned = true;
-        self->register_with_watcher();
-      },
-      nullptr, &i, nullptr);
 
   i.watch_id = g_bus_watch_name_on_connection(
       i.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -203,7 +199,6 @@ void StatusNotifierItem::set_enabled(const std::string& id, bool enabled) {
 StatusNotifierItem::~StatusNotifierItem() {
   Impl& i = *impl_;
   if (i.watch_id) g_bus_unwatch_name(i.watch_id);
-  if (i.own_id) g_bus_unown_name(i.own_id);
   if (i.object_id) g_dbus_connection_unregister_object(i.bus, i.object_id);
   if (i.menu_root) g_object_unref(i.menu_root);
   if (i.menu_server) g_object_unref(i.menu_server);

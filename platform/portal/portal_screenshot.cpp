@@ -44,9 +44,12 @@ Result<std::vector<MonitorPicture>> PortalScreenshot::capture_all() {
   auto response = request_screenshot(bus_.get(), answer_limit_);
   if (!response)
     return fail(fill(_("The desktop's screenshot service is not there ({error})."), {{"error", response.error()}}));
-  if (!response->answered)
-    return fail(fill(_("The desktop did not answer the screenshot request within {seconds} seconds."),
-                     {{"seconds", std::to_string((answer_limit_.count() + 999) / 1000)}}));
+  if (!response->answered) {
+    const long long seconds = (answer_limit_.count() + 999) / 1000;
+    return fail(fill(P_("The desktop did not answer the screenshot request within {seconds} second.",
+                        "The desktop did not answer the screenshot request within {seconds} seconds.", seconds),
+                     {{"seconds", std::to_string(seconds)}}));
+  }
 
   // Whatever the answer, a file it names is ours to delete.
   const std::string file = answered_file(response->results.get());

@@ -7,13 +7,15 @@
 
 #include "platform/gtk/monitors.h"
 #include "platform/wayland/layer_overlay.h"
+#include "base/translate.h"
 
 namespace kelvo {
 
 Result<void> LayerEditorPlacement::place(GtkWindow* window, const Rect& area) {
   GdkMonitor* monitor = gtk::gdk_monitor_for_area(area);
   if (!monitor)
-    return fail("No output of the compositor covers " + std::to_string(area.x) + "," + std::to_string(area.y) + ".");
+    return fail(fill(_("No output of the compositor covers {x},{y}."),
+                     {{"x", std::to_string(area.x)}, {"y", std::to_string(area.y)}}));
   if (gtk_layer_is_layer_window(window)) {
     gtk_layer_set_monitor(window, monitor);  // remapped on the new output when shown
     return {};

@@ -4,15 +4,16 @@
 #include <gtk/gtk.h>
 
 #include "platform/wayland/output_list.h"
+#include "base/translate.h"
 
 namespace kelvo {
 
 bool layer_overlay_supported() { return gtk_layer_is_supported(); }
 
 Result<void> make_layer_overlay(GtkWindow* window, const std::string& output_name) {
-  if (!gtk_layer_is_supported()) return fail("The compositor offers no layer surfaces for the editor.");
+  if (!gtk_layer_is_supported()) return fail(_("The compositor offers no layer surfaces for the editor."));
   if (gtk_widget_get_realized(GTK_WIDGET(window)))
-    return fail("The editor window was shown before it became an overlay.");
+    return fail(_("The editor window was shown before it became an overlay."));
   // GTK 3 does not know the outputs' names, so the output is found by its logical place,
   // which GDK reports as each monitor's geometry.
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -21,7 +22,7 @@ Result<void> make_layer_overlay(GtkWindow* window, const std::string& output_nam
   const OutputPlace* place = nullptr;
   for (const OutputPlace& p : *places)
     if (p.name == output_name) place = &p;
-  if (!place) return fail("There is no output named " + output_name + ".");
+  if (!place) return fail(fill(_("There is no output named {output}."), {{"output", output_name}}));
   GdkMonitor* monitor = nullptr;
   for (int i = 0; i < gdk_display_get_n_monitors(display) && !monitor; ++i) {
     GdkRectangle r;
@@ -29,14 +30,14 @@ Result<void> make_layer_overlay(GtkWindow* window, const std::string& output_nam
     if (r.x == place->x && r.y == place->y && r.width == place->width && r.height == place->height)
       monitor = gdk_display_get_monitor(display, i);
   }
-  if (!monitor) return fail("GTK does not know output " + output_name + " yet.");
+  if (!monitor) return fail(fill(_("GTK does not know output {output} yet."), {{"output", output_name}}));
   return make_layer_overlay(window, monitor);
 }
 
 Result<void> make_layer_overlay(GtkWindow* window, GdkMonitor* monitor) {
-  if (!gtk_layer_is_supported()) return fail("The compositor offers no layer surfaces for the editor.");
+  if (!gtk_layer_is_supported()) return fail(_("The compositor offers no layer surfaces for the editor."));
   if (gtk_widget_get_realized(GTK_WIDGET(window)))
-    return fail("The editor window was shown before it became an overlay.");
+    return fail(_("The editor window was shown before it became an overlay."));
   gtk_layer_init_for_window(window);
   gtk_layer_set_namespace(window, "kelvo-editor");
   gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);

@@ -7,6 +7,7 @@
 
 #include "platform/wayland/wayland_connection.h"
 #include "xdg-output-unstable-v1-client.h"
+#include "base/translate.h"
 
 namespace kelvo {
 namespace {
@@ -120,7 +121,7 @@ Result<std::vector<OutputPlace>> wayland_output_places(const char* display, std:
   listening.registry = wl_display_get_registry((*connection)->display());
   wl_registry_add_listener(listening.registry, &listener, &listening);
   if (auto done = (*connection)->roundtrip(limit); !done) return fail(done.error());
-  if (!listening.list.has_layout()) return fail("The compositor does not say where its outputs are (no xdg-output).");
+  if (!listening.list.has_layout()) return fail(_("The compositor does not say where its outputs are (no xdg-output)."));
   listening.list.ask_layout();
   if (auto done = (*connection)->roundtrip(limit); !done) return fail(done.error());
   std::vector<OutputPlace> places;

@@ -1,4 +1,5 @@
 #include "platform/wayland/shm_buffer.h"
+#include "base/translate.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,19 +26,19 @@ Result<void> ShmBuffer::ensure(wl_shm* shm, uint32_t format, uint32_t width, uin
   if (buffer_ && format == format_ && width == width_ && height == height_ && stride == stride_) return {};
   release();
   const std::size_t size = std::size_t(stride) * height;
-  if (size == 0 || size > std::size_t(INT32_MAX)) return fail("The compositor asked for a screen copy buffer of an impossible size.");
+  if (size == 0 || size > std::size_t(INT32_MAX)) return fail(_("The compositor asked for a screen copy buffer of an impossible size."));
   const int fd = memfd_create("kelvo-screen-copy", MFD_CLOEXEC);
-  if (fd < 0) return fail(std::string("Cannot make shared memory for the screen copy: ") + std::strerror(errno) + ".");
+  if (fd < 0) return fail(fill(_("Cannot make shared memory for the screen copy: {reason}."), {{"reason", std::strerror(errno)}}));
   if (ftruncate(fd, off_t(size)) != 0) {
     const int error = errno;
     close(fd);
-    return fail(std::string("Cannot make shared memory for the screen copy: ") + std::strerror(error) + ".");
+    return fail(fill(_("Cannot make shared memory for the screen copy: {reason}."), {{"reason", std::strerror(error)}}));
   }
   void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) {
     const int error = errno;
     close(fd);
-    return fail(std::string("Cannot map shared memory for the screen copy: ") + std::strerror(error) + ".");
+    return fail(fill(_("Cannot map shared memory for the screen copy: {reason}."), {{"reason", std::strerror(error)}}));
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(size));
   buffer_ = wl_shm_pool_create_buffer(pool, 0, int32_t(width), int32_t(height), int32_t(stride), format);

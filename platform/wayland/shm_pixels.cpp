@@ -1,4 +1,5 @@
 #include "platform/wayland/shm_pixels.h"
+#include "base/translate.h"
 
 #include <cstdio>
 
@@ -63,13 +64,12 @@ bool shm_format_readable(uint32_t format) {
 Result<ScreenPicture> shm_frame_to_rgba(const ShmFrame& frame, int32_t transform) {
   if (!shm_format_readable(frame.format)) {
     char text[120];
-    std::snprintf(text, sizeof text, "The screen copy came in pixel format 0x%08x, which Kelvo cannot read.",
-                  frame.format);
-    return fail(text);
+    std::snprintf(text, sizeof text, "0x%08x", frame.format);
+    return fail(fill(_("The screen copy came in pixel format {format}, which Kelvo cannot read."), {{"format", text}}));
   }
-  if (transform < 0 || transform > 7) return fail("The output reports an unknown transform " + std::to_string(transform) + ".");
+  if (transform < 0 || transform > 7) return fail(fill(_("The output reports an unknown transform {transform}."), {{"transform", std::to_string(transform)}}));
   if (frame.width == 0 || frame.height == 0 || uint64_t(frame.stride) < uint64_t(frame.width) * 4 || !frame.data)
-    return fail("The compositor described an empty or malformed screen copy.");
+    return fail(_("The compositor described an empty or malformed screen copy."));
 
   const bool quarter_turn = transform & 1;
   ScreenPicture picture;

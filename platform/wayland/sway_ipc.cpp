@@ -1,4 +1,5 @@
 #include "platform/wayland/sway_ipc.h"
+#include "base/translate.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,7 +37,8 @@ class Socket {
   int fd_;
 };
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno) + "."; }
+// `what`: a text with a {reason} place, for the system's reason.
+std::string system_error(const char* what) { return fill(what, {{"reason", std::strerror(errno)}}); }
 
 // Moves `size` bytes through the socket (sends when `out`), waiting at most until `deadline`.
 Result<void> transfer(int fd, char* data, std::size_t size, bool out, Clock::time_point deadline) {
@@ -45,12 +47,12 @@ Result<void> transfer(int fd, char* data, std::size_t size, bool out, Clock::tim
     pollfd p{fd, short(out ? POLLOUT : POLLIN), 0};
     const int ready = poll(&p, 1, left > 0 ? int(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return fail(system_error("Cannot talk to sway"));
-    if (ready == 0) return fail("Sway did not answer about its outputs within the time limit.");
+    if (ready < 0) return fail(system_error(_("Cannot talk to sway: {reason}.")));
+    if (ready == 0) return fail(_("Sway did not answer about its outputs within the time limit."));
     const ssize_t n = out ? send(fd, data, size, MSG_NOSIGNAL) : recv(fd, data, size, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return fail(system_error("Cannot talk to sway"));
-    if (n == 0) return fail("Sway closed its IPC connection without answering.");
+    if (n < 0) return fail(system_error(_("Cannot talk to sway: {reason}.")));
+    if (n == 0) return fail(_("Sway closed its IPC connection without answering."));
     data += n;
     size -= std::size_t(n);
   }
@@ -70,7 +72,7 @@ std::string sway_ipc_message(uint32_t type, std::string_view payload) {
 
 Result<std::string> focused_output_in(std::string_view get_outputs_reply) {
   const auto outputs = nlohmann::json::parse(get_outputs_reply, nullptr, false);
-  if (!outputs.is_array()) return fail("Sway's answer about its outputs is not a list.");
+  if (!outputs.is_array()) return fail(_("Sway's answer about its outputs is not a list."));
   for (const auto& output : outputs) {
     if (!output.is_object()) continue;
     const auto focused = output.find("focused");
@@ -79,7 +81,7 @@ Result<std::string> focused_output_in(std::string_view get_outputs_reply) {
         name->is_string())
       return name->get<std::string>();
   }
-  return fail("Sway reports no focused output.");
+  return fail(_("Sway reports no focused output."));
 }
 
 Result<std::string> sway_focused_output(const std::string& socket_path, std::chrono::milliseconds limit) {
@@ -87,13 +89,13 @@ Result<std::string> sway_focused_output(const std::string& socket_path, std::chr
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket_path.empty() || socket_path.size() >= sizeof address.sun_path)
-    return fail("Sway's IPC socket path is empty or too long.");
+    return fail(_("Sway's IPC socket path is empty or too long."));
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
   Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (socket.fd() < 0) return fail(system_error("Cannot open a socket to sway"));
+  if (socket.fd() < 0) return fail(system_error(_("Cannot open a socket to sway: {reason}.")));
   // A Unix socket connects at once or not at all, even without blocking.
   if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return fail(system_error(("Cannot connect to sway at " + socket_path).c_str()));
+    return fail(system_error(fill(_("Cannot connect to sway at {path}: {reason}."), {{"path", socket_path}}).c_str()));
 
   std::string request = sway_ipc_message(kSwayGetOutputs, "");
   if (auto sent = transfer(socket.fd(), request.data(), request.size(), true, deadline); !sent) return fail(sent.error());
@@ -103,7 +105,7 @@ Result<std::string> sway_focused_output(const std::string& socket_path, std::chr
   std::memcpy(&length, header + kMagic.size(), 4);
   std::memcpy(&type, header + kMagic.size() + 4, 4);
   if (std::string_view(header, kMagic.size()) != kMagic || type != kSwayGetOutputs || length > kLargestReply)
-    return fail("Sway's IPC socket answered with something that is not an answer about outputs.");
+    return fail(_("Sway's IPC socket answered with something that is not an answer about outputs."));
   std::string reply(length, '\0');
   if (auto read = transfer(socket.fd(), reply.data(), length, false, deadline); !read) return fail(read.error());
   return focused_output_in(reply);
@@ -111,7 +113,7 @@ Result<std::string> sway_focused_output(const std::string& socket_path, std::chr
 
 Result<std::string> sway_focused_output() {
   const char* path = std::getenv("SWAYSOCK");
-  if (!path || !*path) return fail("Not in a sway session: SWAYSOCK is not set.");
+  if (!path || !*path) return fail(_("Not in a sway session: SWAYSOCK is not set."));
   return sway_focused_output(path);
 }
 

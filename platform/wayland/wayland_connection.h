@@ -30,7 +30,8 @@ class WaylandConnection {
 
  private:
   explicit WaylandConnection(wl_display* display) : display_(display) {}
-  Result<void> broken(const char* what) const;
+  // The failure of a broken connection: `text` with the system's reason at its {reason} place.
+  Result<void> broken(const char* text) const;
 
   wl_display* display_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/wayland/output_placement.h"
 #include "platform/wayland/sway_ipc.h"
+#include "base/translate.h"
 
 namespace kelvo {
 namespace {
@@ -62,7 +63,7 @@ Result<std::vector<MonitorInfo>> WaylandDisplay::monitors() {
 }
 
 Result<PointerPosition> WaylandDisplay::pointer() {
-  return fail("The desktop does not tell programs where the pointer is.");
+  return fail(_("The desktop does not tell programs where the pointer is."));
 }
 
 Result<MonitorInfo> WaylandDisplay::current_monitor() {
@@ -75,7 +76,7 @@ Result<MonitorInfo> WaylandDisplay::current_monitor() {
   std::optional<Rect> seen;
   if (!focused && pointer_seen_) seen = pointer_seen_();
   auto current = pick_current_monitor(*list, focused, seen);
-  if (!current) return fail("The compositor reports no outputs.");
+  if (!current) return fail(_("The compositor reports no outputs."));
   return *current;
 }
 

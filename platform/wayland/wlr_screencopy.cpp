@@ -13,6 +13,7 @@
 #include "platform/wayland/shm_pixels.h"
 #include "platform/wayland/wayland_connection.h"
 #include "wlr-screencopy-unstable-v1-client.h"
+#include "base/translate.h"
 
 namespace kelvo {
 namespace {
@@ -122,9 +123,9 @@ Result<WlrScreencopy::Session*> WlrScreencopy::session() {
   s->registry = wl_display_get_registry(s->connection->display());
   wl_registry_add_listener(s->registry, &Session::kRegistryListener, s.get());
   if (auto done = s->connection->roundtrip(wait_limit_); !done) return fail(done.error());
-  if (!s->copier) return fail("The compositor offers no screen copy.");
-  if (!s->shm) return fail("The compositor offers no shared memory buffers for screen copies.");
-  if (!s->outputs.has_layout()) return fail("The compositor does not say where its outputs are (no xdg-output).");
+  if (!s->copier) return fail(_("The compositor offers no screen copy."));
+  if (!s->shm) return fail(_("The compositor offers no shared memory buffers for screen copies."));
+  if (!s->outputs.has_layout()) return fail(_("The compositor does not say where its outputs are (no xdg-output)."));
   session_ = std::move(s);
   return session_.get();
 }
@@ -156,7 +157,7 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
   if (session.outputs.ask_layout()) {
     if (auto done = connection.roundtrip(wait_limit_); !done) return drop(done.error());
   }
-  if (session.outputs.outputs().empty()) return fail("The compositor reports no outputs.");
+  if (session.outputs.outputs().empty()) return fail(_("The compositor reports no outputs."));
 
   for (auto& o : session.outputs.outputs()) {
     auto f = std::make_unique<Frame>();
@@ -174,12 +175,12 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
 
   for (auto& f : frames) {
     const std::string name = f->output->name();
-    if (f->failed) return fail("The compositor could not copy output " + name + ".");
+    if (f->failed) return fail(fill(_("The compositor could not copy output {output}."), {{"output", name}}));
     if (!f->has_readable_format) {
-      char text[160];
-      std::snprintf(text, sizeof text, "The compositor offers copies of output %s only in pixel format 0x%08x, which Kelvo cannot read.",
-                    name.c_str(), f->unreadable_format);
-      return fail(text);
+      char format[16];
+      std::snprintf(format, sizeof format, "0x%08x", f->unreadable_format);
+      return fail(fill(_("The compositor offers copies of output {output} only in pixel format {format}, which Kelvo cannot read."),
+                       {{"output", name}, {"format", format}}));
     }
     if (auto made = f->buffer->ensure(session.shm, f->format, f->width, f->height, f->stride); !made)
       return fail(made.error());
@@ -194,8 +195,8 @@ Result<std::vector<MonitorPicture>> WlrScreencopy::capture_all(bool with_pointer
   std::vector<OutputLayout> layouts;
   for (auto& f : frames) {
     const WaylandOutput& o = *f->output;
-    if (f->failed) return fail("The compositor could not copy output " + o.name() + ".");
-    if (o.removed) return fail("Output " + o.name() + " went away during the capture.");
+    if (f->failed) return fail(fill(_("The compositor could not copy output {output}."), {{"output", o.name()}}));
+    if (o.removed) return fail(fill(_("Output {output} went away during the capture."), {{"output", o.name()}}));
     auto picture = shm_frame_to_rgba({f->buffer->data(), f->format, f->width, f->height, f->stride, f->y_invert}, o.transform);
     if (!picture) return fail(picture.error());
     layouts.push_back({o.logical_x, o.logical_y, o.logical_width, o.logical_height, picture->width, picture->height, o.scale});

@@ -76,6 +76,7 @@ Result<void> XdgAutostart::enable() {
                      "Name=Kelvo\n"
                      "Comment=Screenshots next to the clock\n"
                      "Exec=" + desktop_exec(program_, "--hidden") + "\n"
+                     "Icon=com.maelwick.kelvo\n"
                      "Terminal=false\n"
                      "X-GNOME-Autostart-enabled=true\n";
   // Written beside the entry and renamed over it, so a half-written entry never starts anything.

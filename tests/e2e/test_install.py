@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Installing puts the program, a valid desktop entry and the icon where desktops look."""
+"""Installing puts the program, a valid desktop entry and metainfo (translations in) and the
+icons where desktops look."""
 import os
 import subprocess
 import tempfile
@@ -27,11 +28,32 @@ class InstallTest(unittest.TestCase):
             self.assertIn(f"Exec={binary}\n", entry)
             # KWin hands its screenshots only to a program whose entry grants them.
             self.assertIn("X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n", entry)
+            # Actions for launchers and docks, each running a command of the program; names in
+            # every language of the catalogues.
+            self.assertIn("\nActions=shot;full;window;\n", entry)
+            for action, name, french in (("shot", "Take a screenshot", "Prendre une capture d’écran"),
+                                         ("full", "Save the screen", "Enregistrer l’écran"),
+                                         ("window", "Capture a window", "Capturer une fenêtre")):
+                group = entry[entry.index(f"[Desktop Action {action}]"):]
+                self.assertIn(f"\nName={name}\n", group)
+                self.assertIn(f"\nName[fr]={french}\n", group)
+                self.assertIn(f"\nExec={binary} {action}\n", group)
+            self.assertIn("\nComment[ja]=画面の範囲を指定して描き込み、コピーまたは保存します\n", entry)
+            self.assertIn("\nX-GNOME-UsesNotifications=true\n", entry)
             metainfo = os.path.join(prefix, "share", "metainfo", "com.maelwick.kelvo.metainfo.xml")
-            result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
+            result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
+                                    capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            icon = os.path.join(prefix, "share", "icons", "hicolor", "192x192", "apps", "com.maelwick.kelvo.png")
-            self.assertTrue(os.path.isfile(icon))
+            with open(metainfo, encoding="utf-8") as f:
+                text = f.read()
+            for lang in ("de", "ar", "fr", "ja"):
+                self.assertIn(f'<summary xml:lang="{lang}">', text)
+            icons = os.path.join(prefix, "share", "icons", "hicolor")
+            for size in (48, 192):
+                with open(os.path.join(icons, f"{size}x{size}", "apps", "com.maelwick.kelvo.png"), "rb") as f:
+                    header = f.read(24)
+                self.assertEqual((int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")), (size, size))
+            self.assertTrue(os.path.isfile(os.path.join(icons, "symbolic", "apps", "com.maelwick.kelvo-symbolic.svg")))
             # The manual page and the bash completion, written from the program's own option table.
             with open(os.path.join(prefix, "share", "man", "man1", "kelvo.1")) as f:
                 self.assertEqual(f.read(), subprocess.run([binary, "--print-man-page"], capture_output=True,

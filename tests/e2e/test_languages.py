@@ -1,6 +1,7 @@
 """Kelvo in the user's language: with LANG=de_DE.UTF-8 (whether or not the system has that
 locale's data) and with LANG=ar, the pages, the window titles, the tray menu, notifications and
-command-line errors come from that language's catalogue, and Arabic pages run right to left."""
+command-line errors come from that language's catalogue, and Arabic pages run right to left.
+French and Japanese, the languages of po/LINGUAS added last, reach every part the same way."""
 import json
 import os
 
@@ -92,6 +93,24 @@ class InTheUsersLanguage(KelvoTestCase):
         self.assertEqual(self.tray_menu()[-1], "إنهاء")
         self.assertRegex(self.saved_notification(), r"^حُفظت: /.*\.png$")
         self.assertAlive(self.process)
+
+    def check_in(self, lang, code, first_button, about_title, quit_label, saved):
+        self.start_in(lang)
+        app = self.page("/index.html")
+        self.assertEqual((app["lang"], app["dir"]), (code, "ltr"))
+        self.assertEqual(app["buttons"][0], first_button)
+        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
+        self.assertEqual(self.page("/about.html")["title"], about_title)
+        self.assertEqual(self.tray_menu()[-1], quit_label)
+        self.assertTrue(self.saved_notification().startswith(saved))
+        self.assertAlive(self.process)
+
+    def test_french(self):
+        self.check_in("fr_FR.UTF-8", "fr", "Prendre une capture d’écran", "À propos de Kelvo", "Quitter",
+                      "Enregistré\u00a0: /")
+
+    def test_japanese(self):
+        self.check_in("ja_JP.UTF-8", "ja", "スクリーンショットを撮る", "Kelvo について", "終了", "保存しました: /")
 
 
 if __name__ == "__main__":

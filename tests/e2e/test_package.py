@@ -84,6 +84,18 @@ class PackageContents(unittest.TestCase):
             self.assertRegex(depends[library] or "", r"^>= ", library)
         self.assertFalse([d for d in depends if d.endswith("-dev")])
         self.assertEqual(self.field("Depends", DBGSYM), f"kelvo (= {project_version()})")
+        # What the source package says (debian/control), the same in the quick package.
+        self.assertIn("runs on X11 and Wayland desktops", " ".join(self.field("Description").split()))
+        self.assertEqual(self.field("Recommends"), "xdg-desktop-portal")
+        self.assertEqual(self.field("Suggests"), "xdg-desktop-portal-gnome, xdg-desktop-portal-kde, xdg-desktop-portal-wlr")
+        with tempfile.TemporaryDirectory() as root:
+            unpacked(DEB, root)
+            with open(os.path.join(root, "usr/share/doc/kelvo/copyright"), encoding="utf-8") as f:
+                copyright = f.read()
+        # The Expat-licensed code compiled into the program, named with its licence.
+        for origin in ("nlohmann-json3-dev", "wlr-screencopy-unstable-v1", "xdg-output-unstable-v1",
+                       "Permission is hereby granted"):
+            self.assertIn(origin, copyright)
 
     def test_carries_everything_the_install_step_installs(self):
         with tempfile.TemporaryDirectory() as stage:
@@ -125,7 +137,8 @@ class PackageContents(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             with open(metainfo, encoding="utf-8") as f:
                 text = f.read()
-            self.assertRegex(text, r"<screenshot type=\"default\">\s*<caption>[^<]+</caption>\s*<image>https://")
+            self.assertRegex(text, r"<screenshot type=\"default\">\s*<caption>[^<]+</caption>"
+                                   r"(\s*<caption xml:lang=\"[a-z_A-Z]+\">[^<]+</caption>)+\s*<image>https://")
             self.assertIn(f'<release version="{project_version()}"', text)
             with gzip.open(os.path.join(root, "usr/share/doc/kelvo/changelog.gz"), "rt", encoding="utf-8") as f:
                 changelog = f.read()

@@ -145,7 +145,7 @@ TEST_F(PortalScreenshotTest, RefusalsAndSilenceBecomeTextsAndTheNextCallWorks) {
   for (const Case& c : {Case{Answer::Cancel, "The screenshot was cancelled on the desktop."},
                         Case{Answer::Refuse, "The desktop refused the screenshot."},
                         Case{Answer::RefuseWithFile, "The desktop refused the screenshot."},
-                        Case{Answer::Silence, "The desktop did not answer the screenshot request within 1 seconds."},
+                        Case{Answer::Silence, "The desktop did not answer the screenshot request within 1 second."},
                         Case{Answer::NotPng, "The desktop's screenshot file is not a PNG picture."}}) {
     portal_.answer = c.answer;
     const auto started = std::chrono::steady_clock::now();

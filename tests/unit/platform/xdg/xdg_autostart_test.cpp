@@ -34,6 +34,8 @@ TEST_F(XdgAutostartTest, EnableWritesAnEntryThatStartsHiddenAndDisableRemovesIt)
   EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=/opt/kelvo/bin/kelvo --hidden\n"), std::string::npos) << text;
+  // Session settings that list what starts at log-in show it with the program's icon.
+  EXPECT_NE(text.find("\nIcon=com.maelwick.kelvo\n"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(dir_ / "autostart" / "com.maelwick.kelvo.desktop.new"));
 
   ASSERT_TRUE(autostart.enable());  // twice is fine
