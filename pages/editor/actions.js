@@ -3,14 +3,16 @@
 // its button and its behaviour cannot drift apart.
 //
 // An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Alt+ArrowLeft", "Escape", "1"); button ({bar,
-// group, data, title, label, icon, word, className, swatch, dot}) or none; run(ed, e) with the
-// key event when a key ran it; optional enabled(ed) and pressed(ed) for the button's state. `ed`
+// group, data, title, label, icon, word, liveWord, className, swatch, dot}) or none; run(ed, e) with the
+// key event when a key ran it; optional enabled(ed) and pressed(ed) for the button's state, and
+// word(ed) for the text a liveWord button shows. `ed`
 // is the editor (editor.js).
 import { t } from '../shared/i18n.js';
 import { SHAPE_TOOLS } from './tools/selection/index.js';
 import { MARK_TOOLS } from './tools/marks/index.js';
 import { SWATCHES, WEIGHTS } from './prefs.js';
 import { plain } from './draw.js';
+import { cardName } from './card.js';
 
 const shapeActions = SHAPE_TOOLS.map((t, i) => ({
   name: `shape:${t.shape}`,
@@ -76,9 +78,11 @@ export const ACTIONS = [
   },
   {
     name: 'background',
-    button: { bar: 'tools', group: 'history', data: { act: 'background' }, title: t('Background'), icon: 'background' },
+    button: { bar: 'tools', group: 'history', data: { act: 'background' }, title: t('Background'), icon: 'background', liveWord: true },
     run: (ed) => ed.togglePanel(),
     pressed: (ed) => !plain(ed.background),
+    // The card that every copy gets, named on the bar so that a remembered one is never a surprise.
+    word: (ed) => cardName(ed.background),
   },
   {
     name: 'copy',

@@ -59,6 +59,12 @@ function actionButton(action) {
     b.append(cap);
     b.setAttribute('aria-keyshortcuts', look.keycap);
   }
+  if (look.liveWord) {
+    const w = document.createElement('span');
+    w.className = 'live-word';
+    w.hidden = true;
+    b.append(w);
+  }
   if (look.swatch) b.style.setProperty('--swatch', look.swatch);
   if (look.dot) {
     const dot = document.createElement('span');
@@ -154,6 +160,12 @@ export function markStates(bars, ed) {
       const a = actionOf.get(b);
       if (a?.pressed) b.setAttribute('aria-pressed', String(a.pressed(ed)));
       if (a?.enabled) b.disabled = !a.enabled(ed);
+      if (a?.word) {
+        const w = b.querySelector('.live-word');
+        const text = a.word(ed);
+        if (w.textContent !== text) w.textContent = text;
+        w.hidden = !text;
+      }
     }
   }
   const windowButton = bars[0].querySelector('[data-shape="window"]');

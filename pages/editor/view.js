@@ -4,6 +4,7 @@ import { bounds, usable } from './core.js';
 import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js';
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
 import { makeTopPainter } from './top-painter.js';
+import { cardAround } from './card.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 
@@ -16,11 +17,15 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
       for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel]) el.hidden = true;
       return;
     }
+    // The card shows around a selection, and around an area while it is being drawn.
+    const area = ed.area();
+    const carded = area && (ed.selection || ed.drawingArea()) && usable(area);
     painter.paint({
+      card: carded ? cardAround(area, ed.background) : null,
       W: ed.W,
       H: ed.H,
       unit: ed.unit(),
-      area: ed.area(),
+      area,
       ops: ed.shownMarks(),
       liveOp: ed.liveMark(),
       picked: ed.pickedMark(),
