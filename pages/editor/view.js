@@ -1,10 +1,10 @@
 // Shows the editor's state: the top surface, the bars, the hint, the size label and the panel.
 // Reads the state and never changes it.
 import { bounds, usable } from './core.js';
-import { markStates, placeToolbar, placePanel, placeSizeLabel } from './bars.js';
+import { markStates, placeToolbar, placePanel, placeSizeLabel, shapeBarInTheWay } from './bars.js';
 import { fitBar, SHAPE_STEPS, TOOL_STEPS } from './fit.js';
 import { makeTopPainter } from './top-painter.js';
-import { cardAround } from './card.js';
+import { cardAround, cardName } from './card.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 
@@ -43,6 +43,7 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
     const drawing = ed.drawingArea();
     const pg = page();
     shapeBar.hidden = dragging;
+    const inTheWay = [];
     // The hint goes below the shape bar's real height, which changes only when it is refitted.
     if (fitBar(shapeBar, SHAPE_STEPS, pg.width - 16)) {
       hint.style.top = `${Math.max(74, shapeBar.getBoundingClientRect().bottom + 10)}px`;
@@ -71,8 +72,12 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
       if (labelled) moveSizeLabel(labelled, k, pg, null);
       return;
     }
+    // The picture comes first: the shape bar gives way to the selection, its card and the bars.
+    const sel = screenBox(bounds(ed.selection), k);
+    inTheWay.push(sel, screenBox(cardAround(ed.selection, ed.background), k));
     toolBar.hidden = false;
-    fitBar(toolBar, TOOL_STEPS, pg.width - 16);
+    // The card's name on the bar changes its width as much as the room does.
+    fitBar(toolBar, TOOL_STEPS, pg.width - 16, cardName(ed.background));
     const r = toolBar.getBoundingClientRect();
     const bar = { width: r.width, height: r.height };
     const place = placeToolbar(bounds(ed.selection), k, pg, bar);
@@ -81,14 +86,25 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
     if (ed.panelOpen) {
       panel.style.maxHeight = `${pg.height - bar.height - 24}px`;
       const pr = panel.getBoundingClientRect();
-      const pp = placePanel({ ...bar, x: place.x, top: place.top }, pg, { width: pr.width, height: pr.height });
+      const pp = placePanel({ ...bar, x: place.x, left: place.left, top: place.top }, pg, { width: pr.width, height: pr.height }, sel);
       barTop = pp.barTop;
       panel.style.left = `${pp.left}px`;
       panel.style.top = `${pp.top}px`;
+      inTheWay.push({ left: pp.left, top: pp.top, width: pr.width, height: pr.height });
     }
     toolBar.style.left = `${place.left}px`;
     toolBar.style.top = `${barTop}px`;
+    inTheWay.push({ ...bar, left: place.left, top: barTop });
     if (labelled) moveSizeLabel(labelled, k, pg, { ...bar, left: place.left, top: barTop });
+    if (!shapeBar.hidden) {
+      const r = shapeBar.getBoundingClientRect();
+      shapeBar.hidden = shapeBarInTheWay({ left: r.left, top: r.top, width: r.width, height: r.height }, inTheWay);
+    }
+  }
+
+  // A box in picture pixels as a screen box; null stays null.
+  function screenBox(b, k) {
+    return b && { left: b.x / k, top: b.y / k, width: b.w / k, height: b.h / k };
   }
 
   function moveSizeLabel(b, k, pg, bar) {

@@ -165,3 +165,34 @@ test('a stored background is used as stored: no carbon for someone who chose non
   assert.equal(await page.locator('#tools button[title="Background"]').getAttribute('aria-pressed'), 'false');
   await page.context().close();
 });
+
+const meets = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+test('the bars keep off the picture: the panel goes beside the selection, the shape bar gives way', async () => {
+  const page = await editor();
+  // A small selection leaves the shape bar where it is.
+  await drag(page, { x: 400, y: 300 }, { x: 700, y: 450 });
+  assert.equal(await visible(page, '#shapes'), true);
+
+  // The bar is below this one; above the bar the panel would cover it, below there is no room,
+  // so it goes to the selection's right.
+  await drag(page, { x: 900, y: 520 }, { x: 400, y: 40 }); // pressed off both bars
+  assert.equal(await visible(page, '#shapes'), false, 'a selection under the shape bar sends it away');
+  await page.locator('#tools button[title="Background"]').click();
+  const sel = { x: 400, y: 40, width: 500, height: 480 };
+  const p = await box(page, '#panel');
+  const b = await box(page, '#tools');
+  assert.equal(meets(p, sel), false, JSON.stringify(p));
+  assert.equal(meets(p, b), false);
+  assert.equal(p.x, 908);
+  assert.ok(p.y + p.height <= 792);
+
+  // Near the right edge it goes to the left.
+  await page.keyboard.press('Escape');
+  await drag(page, { x: 1000, y: 500 }, { x: 500, y: 200 }); // pressed outside the last one
+  await page.locator('#tools button[title="Background"]').click();
+  const left = await box(page, '#panel');
+  assert.equal(meets(left, { x: 500, y: 200, width: 500, height: 300 }), false);
+  assert.equal(left.x + left.width, 492);
+  await page.context().close();
+});
