@@ -21,6 +21,7 @@ import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 import { markUnder } from './tools/marks/move.js';
+import { restyle } from './tools/marks/restyle.js';
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 const BOX_SHAPES = new Set(['rect', 'ellipse']);
@@ -378,12 +379,24 @@ export class Editor {
     this.commitTyping();
     this.color = color;
     this.io.store('color', color);
+    this.restylePicked({ color });
   }
 
   pickWeight(i) {
     this.commitTyping();
     this.weight = i;
     this.io.store('weight', i);
+    this.restylePicked({ weight: i });
+  }
+
+  // The picked mark takes a colour or weight picked meanwhile, as one step of the history.
+  restylePicked(change) {
+    const mark = this.pickedMark();
+    if (!mark || this.gesture) return;
+    const next = restyle(mark, change, this.unit());
+    if (!next) return;
+    this.history.replace(mark, next);
+    this.picked = next;
   }
 
   undo() {

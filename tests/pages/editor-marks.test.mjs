@@ -266,3 +266,44 @@ test('a double click with the move tool opens a text mark again; the edit is one
   assert.equal(await texts(), 'first');
   await page.context().close();
 });
+
+test('a colour or weight picked while a mark is picked restyles that mark, one step each', async () => {
+  const page = await editor();
+  const RED = [0xE5, 0x48, 0x4D, 255], ORANGE = [0xF2, 0x6A, 0x2E, 255];
+  await tool(page, 'Rectangle');
+  await drag(page, { x: 150, y: 150 }, { x: 250, y: 200 }); // picture 225..375 × 225..300, medium: 6 px wide
+  await tool(page, 'Text');
+  await click(page, 160, 215);
+  await page.keyboard.type('Hi');
+  await tool(page, 'Move and resize'); // ends the typing
+  const edge = async (x) => px(await copy(page), x, 112); // the rectangle's left edge at cut-out 75
+  assert.deepEqual(await edge(75), ORANGE);
+  assert.deepEqual(await edge(77), ORANGE, 'inside the 6 px line, 72..78');
+
+  await click(page, 150, 175); // picks the rectangle by its edge
+  await tool(page, 'Red');
+  assert.deepEqual(await edge(75), RED);
+  await tool(page, 'Thin'); // 2 screen px: 3 picture px, 73.5..76.5
+  assert.deepEqual(await edge(75), RED);
+  assert.deepEqual(await edge(77), source(77, 112), 'the thinner line leaves the picture there');
+
+  await page.keyboard.press('Control+z'); // the weight
+  assert.deepEqual((await edge(77)), RED);
+  await page.keyboard.press('Control+z'); // the colour
+  assert.deepEqual(await edge(75), ORANGE);
+  await page.keyboard.press('Control+y');
+  assert.deepEqual(await edge(75), RED);
+
+  // The orange text mark (at cut-out 90, 172) takes the thick size: its ink reaches further right.
+  const ink = async () => {
+    const out = await copy(page);
+    let right = 0;
+    for (let y = 165; y < CUT.h; y++) for (let x = 0; x < CUT.w; x++) if (px(out, x, y).join() === ORANGE.join()) right = Math.max(right, x);
+    return right - 90;
+  };
+  await click(page, 165, 225); // on the text
+  const before = await ink();
+  await tool(page, 'Thick');
+  assert.ok(await ink() > before * 1.3, 'thick text is wider');
+  await page.context().close();
+});

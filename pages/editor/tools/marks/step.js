@@ -21,6 +21,10 @@ export default {
     const line = WEIGHTS[ed.weight].line;
     return { mark: { ...newMark('step', ed), x: p.x, y: p.y, r: (10 + line) * ed.unit() } };
   },
+  weighted(op, weight, unit) {
+    const line = WEIGHTS[weight].line;
+    return { ...op, size: line * unit, r: (10 + line) * unit };
+  },
   draw(ctx, op, source, number) {
     ctx.beginPath();
     ctx.arc(op.x, op.y, op.r, 0, Math.PI * 2);

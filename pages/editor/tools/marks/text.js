@@ -2,6 +2,7 @@
 // left edge and the top of the first line.
 import { t } from '../../../shared/i18n.js';
 import { textFont } from '../../font.js';
+import { WEIGHTS } from '../../prefs.js';
 
 export default {
   type: 'text',
@@ -11,6 +12,7 @@ export default {
     ed.openTyping(p);
     return null;
   },
+  weighted: (op, weight, unit) => ({ ...op, size: WEIGHTS[weight].text * unit }),
   draw(ctx, op) {
     ctx.font = textFont(op.size);
     ctx.textBaseline = 'top'; // y is the top of the em box
