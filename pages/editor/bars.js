@@ -2,21 +2,24 @@
 // after every change of the editor; the places of the bars, the panel and the size label.
 import { t } from '../shared/i18n.js';
 import { icon } from './icons.js';
-import { ACTIONS } from './actions.js';
+import { ACTIONS, tooltip } from './actions.js';
+
+// A key as aria-keyshortcuts spells it: "Control+Z", "Alt+1".
+const ariaKey = (k) => k.replace('Ctrl+', 'Control+');
 
 // Which action each bar button runs.
 const actionOf = new WeakMap();
 export const buttonAction = (b) => actionOf.get(b);
 
-function button({ title, label, data, iconName, word, className }) {
+// `tip` is the tooltip, the name with the button's key; the accessible name is the name alone
+// (the key is in aria-keyshortcuts).
+function button({ title, tip, label, data, iconName, word, className }) {
   const b = document.createElement('button');
   b.type = 'button';
   if (className) b.className = className;
   for (const [k, v] of Object.entries(data)) b.dataset[k] = v;
-  if (title) {
-    b.title = title;
-    b.setAttribute('aria-label', title);
-  }
+  b.title = tip;
+  if (title) b.setAttribute('aria-label', title);
   if (iconName) b.append(icon(iconName));
   if (word) {
     const w = document.createElement('span');
@@ -50,7 +53,8 @@ function toolbarEl(name) {
 // One action's button, with the looks its table entry asks for.
 function actionButton(action) {
   const look = action.button;
-  const b = button({ title: look.title, label: look.label, data: look.data, iconName: look.icon, word: look.word, className: look.className });
+  const b = button({ title: look.title, tip: tooltip(action), label: look.label, data: look.data, iconName: look.icon, word: look.word, className: look.className });
+  if (action.keys && !look.keycap) b.setAttribute('aria-keyshortcuts', action.keys.map(ariaKey).join(' '));
   if (look.keycap) {
     const cap = document.createElement('span');
     cap.className = 'keycap';
@@ -208,6 +212,5 @@ export function markStates(bars, ed) {
     }
   }
   const windowButton = bars[0].querySelector('[data-shape="window"]');
-  if (ed.windowsError) windowButton.title = ed.windowsError;
-  else windowButton.removeAttribute('title');
+  windowButton.title = ed.windowsError || tooltip(actionOf.get(windowButton));
 }

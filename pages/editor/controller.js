@@ -7,6 +7,7 @@ import { plain, freeBuffer } from './draw.js';
 import { loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, buttonAction } from './bars.js';
 import { buildPanel } from './panel.js';
+import { buildKeyList } from './key-list.js';
 import { composeAndSend, plainArea } from './output.js';
 import { makeCopyAhead } from './copy-ahead.js';
 import { actionForKey } from './actions.js';
@@ -51,8 +52,14 @@ const ed = new Editor(loadPrefs(storage), {
 const shapeBar = buildShapeBar();
 const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
-document.body.append(shapeBar, toolBar, panel);
-const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
+const keyList = buildKeyList();
+// A click on the key list puts it away, as its key does.
+keyList.addEventListener('click', () => {
+  ed.toggleKeys();
+  redraw();
+});
+document.body.append(shapeBar, toolBar, panel, keyList);
+const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, keyList, drawPreview });
 const { refreshPreview, surfacesSized } = view;
 const copyAhead = makeCopyAhead((area) => invoke('prepare_area', { area }));
 let claimedAway = false; // another monitor's editor took the selection

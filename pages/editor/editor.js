@@ -63,6 +63,7 @@ export class Editor {
     this.busy = false;
     this.typing = null; // the text mark being typed
     this.panelOpen = false;
+    this.keysOpen = false; // the key list
     if (this.io) this.io.hideBox();
   }
 
@@ -452,10 +453,15 @@ export class Editor {
     if (this.panelOpen) this.io.panelOpened(this.background);
   }
 
-  // Escape: shuts the panel, else drops the clicked corners, else lets go of the picked mark,
+  toggleKeys() {
+    this.keysOpen = !this.keysOpen;
+  }
+
+  // Escape: shuts the key list, else the panel, else drops the clicked corners, else lets go of the picked mark,
   // else closes the editor.
   back() {
-    if (this.panelOpen) this.panelOpen = false;
+    if (this.keysOpen) this.keysOpen = false;
+    else if (this.panelOpen) this.panelOpen = false;
     else if (this.corners.length) this.corners = [];
     else if (this.pickedMark()) this.picked = null;
     else this.close();

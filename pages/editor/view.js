@@ -8,15 +8,16 @@ import { cardAround, cardName } from './card.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 
-export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, toolBar, panel, drawPreview }) {
+export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, toolBar, panel, keyList, drawPreview }) {
   const page = () => ({ width: window.innerWidth, height: window.innerHeight });
   const painter = makeTopPainter(top.getContext('2d'));
 
   function redraw() {
     if (ed.shotId === null) {
-      for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel]) el.hidden = true;
+      for (const el of [shapeBar, hint, toolHint, sizeLabel, toolBar, panel, keyList]) el.hidden = true;
       return;
     }
+    keyList.hidden = !ed.keysOpen;
     // The card shows around a selection, and around an area while it is being drawn.
     const area = ed.area();
     const carded = area && (ed.selection || ed.drawingArea()) && usable(area);

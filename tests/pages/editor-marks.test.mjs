@@ -22,7 +22,7 @@ async function editor() {
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 }); // picture 150,150 300x225
   return page;
 }
-const tool = (page, title) => page.locator(`#tools button[title="${title}"]`).click();
+const tool = (page, title) => page.locator(`#tools button[aria-label="${title}"]`).click();
 const CUT = { x: 150, y: 150, w: 300, h: 225 };
 const px = (out, x, y) => out.bytes.slice((y * CUT.w + x) * 4, (y * CUT.w + x) * 4 + 4);
 const source = (x, y) => [0, 1, 2, 3].map((c) => pictureByte(x + CUT.x, y + CUT.y, c));
@@ -159,7 +159,7 @@ test('numbered steps: a click places the next number; undo and redo renumber', a
 
 test('the move tool picks a mark, drags it and deletes it, each one step of the history', async () => {
   const page = await editor();
-  const undoOff = () => page.locator('button[title="Undo (Ctrl+Z)"]').isDisabled();
+  const undoOff = () => page.locator('button[aria-label="Undo (Ctrl+Z)"]').isDisabled();
   const green = (out, x, y) => px(out, x, y).join() === '48,164,108,255';
   await tool(page, 'Green');
   await tool(page, 'Cover private data');
@@ -168,7 +168,7 @@ test('the move tool picks a mark, drags it and deletes it, each one step of the 
 
   // A press beside the mark moves the selection, as before; undo takes nothing back.
   await drag(page, { x: 250, y: 200 }, { x: 250, y: 200 });
-  assert.equal(await page.locator('#tools button[title="Undo (Ctrl+Z)"]').isDisabled(), false); // the cover
+  assert.equal(await page.locator('#tools button[aria-label="Undo (Ctrl+Z)"]').isDisabled(), false); // the cover
 
   // Dragging the cover by 40 screen pixels moves it 60 picture pixels; the picture comes back
   // where it was.

@@ -53,7 +53,7 @@ for (const [width, height] of [[360, 270], [512, 384], [640, 480], [800, 600], [
       assert.equal((await rows(page, `#tools [data-group="${group}"] > button`)).length, 1, `the ${group} group is on one row`);
     }
 
-    await page.locator('#tools button[title="Background"]').click();
+    await page.locator('#tools button[aria-label="Background"]').click();
     const panel = await box(page, '#panel');
     assertInside(panel, size, 8, 'panel');
     assert.ok(panel.y >= 8 && panel.y + panel.height <= height - 8);

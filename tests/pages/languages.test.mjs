@@ -153,3 +153,18 @@ test('the editor: German names on its bars; in Arabic the bars mirror and text i
   assert.equal(arabic.__errors, undefined);
   await arabic.context().close();
 });
+
+test('the editor\'s key list in German and Arabic: its words translated, the keys as they are', async () => {
+  for (const [language, title, pen, move] of [['de', 'Tasten', 'Stift', /Auswahl verschieben/], ['ar', 'المفاتيح', 'قلم', /تحريك التحديد/]]) {
+    const page = await openEditor(language);
+    await page.keyboard.press('F1');
+    const list = page.getByRole('dialog', { name: title });
+    assert.ok(await list.isVisible(), language);
+    const rows = await list.locator('tr').evaluateAll((trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
+    assert.ok(rows.some(([k, what]) => k === 'P' && what === pen), `${language}: ${JSON.stringify(rows.slice(0, 12))}`);
+    assert.ok(rows.some(([k, what]) => k === 'Ctrl+Z' && !/[A-Za-z]{3}/.test(what) === (language === 'ar')), language);
+    assert.ok(rows.some(([, what]) => move.test(what)), language);
+    assert.equal(await page.locator('#keys kbd').first().getAttribute('dir'), 'ltr');
+    await page.context().close();
+  }
+});

@@ -18,6 +18,7 @@ function small(source, r) {
 export default {
   type: 'blur',
   title: t('Blur'),
+  key: 'B',
   secondGroup: true,
   hint: t('Blur is only a look and may be read back. For passwords and other secrets use Cover private data.'),
   press: (p, ed) => spanDrag('blur', p, ed),

@@ -32,6 +32,7 @@ function blocks(source, r) {
 export default {
   type: 'pixelate',
   title: t('Pixelate'),
+  key: 'K',
   secondGroup: true,
   hint: t('Pixelate blurs detail into blocks. For passwords and other secrets use Cover private data.'),
   press: (p, ed) => spanDrag('pixelate', p, ed),

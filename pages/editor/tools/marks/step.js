@@ -15,6 +15,7 @@ function numberColour(fill) {
 export default {
   type: 'step',
   title: t('Numbered step'),
+  key: 'N',
   secondGroup: true,
   // Circles grow with the line weight: radius 12, 14 or 18 screen pixels.
   press(p, ed) {

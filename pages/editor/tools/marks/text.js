@@ -7,6 +7,7 @@ import { WEIGHTS } from '../../prefs.js';
 export default {
   type: 'text',
   title: t('Text'),
+  key: 'T',
   cursor: 'text',
   press(p, ed) {
     ed.openTyping(p);
