@@ -5,7 +5,7 @@
 // An entry: name; keys ("Ctrl+Z", "Ctrl+Shift+Z", "Alt+ArrowLeft", "Escape", "1"); button ({bar,
 // group, data, title, label, icon, word, liveWord, className, swatch, dot}) or none; run(ed, e) with the
 // key event when a key ran it; optional enabled(ed) and pressed(ed) for the button's state, and
-// word(ed) for the text a liveWord button shows. `ed`
+// word(ed) for the text a liveWord button shows, and shown(ed) for a button that is not always there. `ed`
 // is the editor (editor.js).
 import { t } from '../shared/i18n.js';
 import { SHAPE_TOOLS } from './tools/selection/index.js';
@@ -38,6 +38,17 @@ const toolAction = (group) => (t) => ({
   pressed: (ed) => ed.tool === t.type,
 });
 const toolActions = MARK_TOOLS.filter((t) => !t.secondGroup).map(toolAction('tools'));
+
+// Shown beside the tools only while text is being made or a text mark is picked.
+const backdropAction = {
+  name: 'text-backdrop',
+  keys: ['Shift+T'],
+  notInPanel: true,
+  button: { bar: 'tools', group: 'tools', data: { act: 'text-backdrop' }, title: t('Text background'), icon: 'backdrop' },
+  run: (ed) => ed.toggleTextBackdrop(),
+  pressed: (ed) => ed.textBackdrop,
+  shown: (ed) => ed.textOptionShown(),
+};
 const moreToolActions = MARK_TOOLS.filter((t) => t.secondGroup).map(toolAction('more-tools'));
 
 const colourActions = SWATCHES.map((s, i) => ({
@@ -47,6 +58,14 @@ const colourActions = SWATCHES.map((s, i) => ({
   run: (ed) => ed.pickColour(s.color),
   pressed: (ed) => ed.color === s.color,
 }));
+
+// The user's own colour, kept beside the seven (custom-colour.js makes its swatch).
+const customColourAction = {
+  name: 'colour:custom',
+  keys: [`Ctrl+${SWATCHES.length + 1}`],
+  help: t('Custom colour'),
+  run: (ed) => ed.customColour && ed.pickColour(ed.customColour),
+};
 
 const weightActions = WEIGHTS.map((w, i) => ({
   name: `weight:${i}`,
@@ -65,7 +84,9 @@ export const ACTIONS = [
   ...shapeActions,
   { name: 'close-shapes', button: { bar: 'shapes', data: { act: 'close' }, title: t('Close (Esc)'), icon: 'close' }, run: close },
   ...toolActions,
+  backdropAction,
   ...colourActions,
+  customColourAction,
   ...weightActions,
   ...moreToolActions,
   {

@@ -203,6 +203,7 @@ export function markStates(bars, ed) {
       const a = actionOf.get(b);
       if (a?.pressed) b.setAttribute('aria-pressed', String(a.pressed(ed)));
       if (a?.enabled) b.disabled = !a.enabled(ed);
+      if (a?.shown) b.hidden = !a.shown(ed);
       if (a?.word) {
         const w = b.querySelector('.live-word');
         const text = a.word(ed);

@@ -6,6 +6,9 @@
 import { bounds, layout, round, trace, SIZES } from './core.js';
 import { TEXT_FAMILY, textFont } from './font.js';
 import { drawMark, drawMarks } from './tools/marks/index.js';
+import { roundedRect } from './rounded.js';
+
+export { roundedRect };
 
 // Card colours; "none" has no entry and leaves the card transparent.
 export const BACKGROUNDS = Object.freeze({ carbon: '#171717', orange: '#F26A2E' });
@@ -68,18 +71,6 @@ export function renderShot(base, selection, ops) {
 // True when no card is made: no card colour and the screenshot's own size.
 export function plain(options) {
   return !Object.hasOwn(BACKGROUNDS, options?.color ?? '') && !Object.hasOwn(SIZES, options?.size ?? '');
-}
-
-// A closed rounded rectangle path; drawn with arcs so every engine gives the same outline.
-export function roundedRect(ctx, x, y, w, h, r) {
-  const radius = Math.max(0, Math.min(r, w / 2, h / 2));
-  ctx.beginPath();
-  ctx.moveTo(x + radius, y);
-  ctx.arcTo(x + w, y, x + w, y + h, radius);
-  ctx.arcTo(x + w, y + h, x, y + h, radius);
-  ctx.arcTo(x, y + h, x, y, radius);
-  ctx.arcTo(x, y, x + w, y, radius);
-  ctx.closePath();
 }
 
 // Where the signature goes on a card of layout `p` (font size and centre), or null when it is

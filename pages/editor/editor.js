@@ -28,7 +28,7 @@ const BOX_SHAPES = new Set(['rect', 'ellipse']);
 const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
 
 export class Editor {
-  // prefs: {shape, color, weight, background} as loaded; io: {pageWidth(), claim(), store(key,
+  // prefs: {shape, color, customColour, weight, background} as loaded; io: {pageWidth(), claim(), store(key,
   // value), showBox(mark, screenSize), takeBox() → text, hideBox(), close(), output(kind),
   // panelOpened(background)}.
   constructor(prefs, io) {
@@ -36,6 +36,8 @@ export class Editor {
     this.shape = prefs.shape;
     this.chosenShape = prefs.shape; // the user's shape; a shot may open with another one
     this.color = prefs.color;
+    this.customColour = prefs.customColour; // the user's own colour beside the seven, or null
+    this.textBackdrop = prefs.textBackdrop; // new text marks get a box behind them
     this.weight = prefs.weight;
     this.background = prefs.background;
     this.shotId = null;
@@ -383,6 +385,32 @@ export class Editor {
     this.restylePicked({ color });
   }
 
+  // A colour of the user's own: it becomes the colour in use and the one the custom swatch keeps.
+  pickCustomColour(color) {
+    this.customColour = color;
+    this.io.store('customColour', color);
+    this.pickColour(color);
+  }
+
+  // Text with or without a box behind it: for new text marks, and the picked one.
+  toggleTextBackdrop() {
+    // The text being typed, which the press on the button ends, takes it too.
+    const typed = this.typing && !this.typing.editing && this.commitTyping() ? this.history.ops.at(-1) : null;
+    this.commitTyping();
+    this.textBackdrop = !this.textBackdrop;
+    this.io.store('textBackdrop', this.textBackdrop);
+    if (typed?.type === 'text') {
+      const next = restyle(typed, { backdrop: this.textBackdrop }, this.unit());
+      if (next) this.history.replace(typed, next);
+    }
+    this.restylePicked({ backdrop: this.textBackdrop });
+  }
+
+  // The option matters while the text tool is chosen or a text mark is picked.
+  textOptionShown() {
+    return !!this.selection && (this.tool === 'text' || this.pickedMark()?.type === 'text');
+  }
+
   pickWeight(i) {
     this.commitTyping();
     this.weight = i;
@@ -415,6 +443,7 @@ export class Editor {
   openTyping(p) {
     const size = WEIGHTS[this.weight].text;
     this.typing = { type: 'text', color: this.color, size: size * this.unit(), x: p.x, y: p.y };
+    if (this.textBackdrop) this.typing.backdrop = true;
     this.mode = 'typing';
     this.io.showBox(this.typing, size);
   }

@@ -77,8 +77,8 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
     const sel = screenBox(bounds(ed.selection), k);
     inTheWay.push(sel, screenBox(cardAround(ed.selection, ed.background), k));
     toolBar.hidden = false;
-    // The card's name on the bar changes its width as much as the room does.
-    fitBar(toolBar, TOOL_STEPS, pg.width - 16, cardName(ed.background));
+    // The card's name and the text option change the bar's width as much as the room does.
+    fitBar(toolBar, TOOL_STEPS, pg.width - 16, [cardName(ed.background), ed.textOptionShown() ? 'text' : ''].filter(Boolean).join('|'));
     const r = toolBar.getBoundingClientRect();
     const bar = { width: r.width, height: r.height };
     const place = placeToolbar(bounds(ed.selection), k, pg, bar);

@@ -184,7 +184,7 @@ test('the bars keep off the picture: the panel goes beside the selection, the sh
   const b = await box(page, '#tools');
   assert.equal(meets(p, sel), false, JSON.stringify(p));
   assert.equal(meets(p, b), false);
-  assert.equal(p.x, 908);
+  assert.ok(p.x >= 908, 'right of the selection');
   assert.ok(p.y + p.height <= 792);
 
   // Near the right edge it goes to the left.

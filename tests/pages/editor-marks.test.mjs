@@ -307,3 +307,68 @@ test('a colour or weight picked while a mark is picked restyles that mark, one s
   assert.ok(await ink() > before * 1.3, 'thick text is wider');
   await page.context().close();
 });
+
+test('a custom colour: picked by its code beside the seven, drawn, remembered, and back with Ctrl+8', async () => {
+  const page = await editor();
+  const swatch = page.locator('#tools button[aria-label="Custom colour"]');
+  const code = page.getByRole('textbox', { name: 'Colour code' });
+  assert.equal(await swatch.getAttribute('title'), 'Custom colour (Ctrl+8)');
+  await swatch.click();
+  await code.fill('#12');
+  await code.press('Enter');
+  assert.equal(await code.getAttribute('aria-invalid'), '', 'a short code is refused');
+  assert.equal(await page.locator('#tools button[aria-label="Orange"]').getAttribute('aria-pressed'), 'true');
+  await code.fill('');
+  await code.pressSequentially('1e90ff'); // keys typed here stay in the field: "e" picks no tool
+  assert.equal(await page.locator('#tools button[aria-label="Move and resize"]').getAttribute('aria-pressed'), 'true');
+  await code.press('Enter');
+  assert.equal(await code.isVisible(), false, 'Enter takes the colour and shuts the box');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.locator('#tools button[aria-label="Orange"]').getAttribute('aria-pressed'), 'false');
+  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('customColour'), localStorage.getItem('color')]), ['"#1E90FF"', '"#1E90FF"']);
+
+  await tool(page, 'Cover private data');
+  await drag(page, { x: 120, y: 120 }, { x: 140, y: 140 });
+  assert.deepEqual(px(await copy(page), 40, 40), [0x1E, 0x90, 0xFF, 255]);
+
+  // A new editor keeps it on its swatch; after a preset, Ctrl+8 brings it back.
+  await page.reload();
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shot_info'));
+  await startShot(page, { id: nextId++, width: 1200, height: 900 });
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  await page.keyboard.press('Control+2');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'false');
+  assert.equal(await swatch.evaluate((b) => getComputedStyle(b).backgroundColor), 'rgb(30, 144, 255)');
+  await page.keyboard.press('Control+8');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'true');
+  await page.context().close();
+});
+
+test('text background: offered with the text tool, drawn behind the text, and a picked text takes it as one step', async () => {
+  const page = await editor();
+  const option = page.locator('#tools button[aria-label="Text background"]');
+  assert.equal(await option.isVisible(), false, 'not with the move tool');
+  await tool(page, 'Ivory');
+  await tool(page, 'Text');
+  assert.equal(await option.isVisible(), true);
+  await option.click();
+  assert.equal(await option.getAttribute('aria-pressed'), 'true');
+  await click(page, 160, 160); // picture 240, 240: cut-out 90, 90; medium text 36 px, box 9 px out
+  await page.keyboard.type('Hi');
+  await page.keyboard.press('Enter');
+  // Just left of the first letter, inside the box: dark, where the picture was.
+  const at = async () => px(await copy(page), 85, 105);
+  const dark = (p) => p[0] < 70 && p[1] < 70 && p[2] < 70;
+  assert.ok(dark(await at()), JSON.stringify(await at()));
+  assert.equal(await page.evaluate(() => localStorage.getItem('textBackdrop')), 'true');
+
+  await tool(page, 'Move and resize');
+  assert.equal(await option.isVisible(), false);
+  await click(page, 165, 172); // picks the text
+  assert.equal(await option.isVisible(), true, 'a picked text offers it');
+  await page.keyboard.press('Shift+T');
+  assert.deepEqual(await at(), source(85, 105), 'off: the picture shows again');
+  await page.keyboard.press('Control+z');
+  assert.ok(dark(await at()));
+  await page.context().close();
+});
