@@ -168,3 +168,26 @@ test('the editor\'s key list in German and Arabic: its words translated, the key
     await page.context().close();
   }
 });
+
+test('the editor\'s card name, own colour and text background in German and Arabic', async () => {
+  const cases = [
+    ['de', 'Anthrazit · Story 1080 × 1920', 'Eigene Farbe (Ctrl+8)', 'Texthintergrund (Shift+T)'],
+    ['ar', 'فحمي · قصة 1080 × 1920', 'لون مخصص (Ctrl+8)', 'خلفية النص (Shift+T)'],
+  ];
+  for (const [language, card, own, backdrop] of cases) {
+    const page = await openEditor(language);
+    await page.evaluate(() => localStorage.setItem('background', '{"color":"carbon","size":"1080x1920"}'));
+    await page.reload();
+    await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shot_info'));
+    await startShot(page);
+    await page.mouse.move(300, 200);
+    await page.mouse.down();
+    await page.mouse.move(500, 400, { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await page.locator('#tools .live-word').textContent(), card, language);
+    assert.equal(await page.locator('#tools button.custom').getAttribute('title'), own, language);
+    await page.keyboard.press('t');
+    assert.equal(await page.locator('#tools [data-act="text-backdrop"]').getAttribute('title'), backdrop, language);
+    await page.context().close();
+  }
+});
