@@ -74,14 +74,18 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
       return;
     }
     // The picture comes first: the shape bar gives way to the selection, its card and the bars.
-    const sel = screenBox(bounds(ed.selection), k);
-    inTheWay.push(sel, screenBox(cardAround(ed.selection, ed.background), k));
+    // A card around the selection is part of the picture: the bars keep off it as well, so they
+    // go by the part of it on this monitor.
+    const card = cardAround(ed.selection, ed.background);
+    const shown = card ? onPicture(card, ed.W, ed.H) : bounds(ed.selection);
+    const sel = screenBox(shown, k);
+    inTheWay.push(sel);
     toolBar.hidden = false;
     // The card's name and the text option change the bar's width as much as the room does.
     fitBar(toolBar, TOOL_STEPS, pg.width - 16, [cardName(ed.background), ed.textOptionShown() ? 'text' : ''].filter(Boolean).join('|'));
     const r = toolBar.getBoundingClientRect();
     const bar = { width: r.width, height: r.height };
-    const place = placeToolbar(bounds(ed.selection), k, pg, bar);
+    const place = placeToolbar(shown, k, pg, bar);
     let barTop = place.top;
     panel.hidden = !ed.panelOpen;
     if (ed.panelOpen) {
@@ -101,6 +105,12 @@ export function makeView({ ed, base, top, hint, toolHint, sizeLabel, shapeBar, t
       const r = shapeBar.getBoundingClientRect();
       shapeBar.hidden = shapeBarInTheWay({ left: r.left, top: r.top, width: r.width, height: r.height }, inTheWay);
     }
+  }
+
+  // The part of box b that lies on the W × H picture.
+  function onPicture(b, W, H) {
+    const x = Math.max(b.x, 0), y = Math.max(b.y, 0);
+    return { x, y, w: Math.min(b.x + b.w, W) - x, h: Math.min(b.y + b.h, H) - y };
   }
 
   // A box in picture pixels as a screen box; null stays null.

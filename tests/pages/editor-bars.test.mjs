@@ -193,6 +193,6 @@ test('the bars keep off the picture: the panel goes beside the selection, the sh
   await page.locator('#tools button[aria-label="Background"]').click();
   const left = await box(page, '#panel');
   assert.equal(meets(left, { x: 500, y: 200, width: 500, height: 300 }), false);
-  assert.equal(left.x + left.width, 492);
+  assert.equal(left.x + left.width, 462, 'clear of the carbon card too, 30 px around the selection');
   await page.context().close();
 });

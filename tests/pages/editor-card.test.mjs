@@ -82,3 +82,11 @@ test('a transparent card shows as a checkerboard and its shadow and signature ar
   assert.equal(await cardName(page), 'Orange · Story 1080 × 1920');
   await page.context().close();
 });
+
+test('the tool bar goes below the card, not onto it', async () => {
+  const page = await editor({ color: 'orange', size: 'original', padding: 10, rounded: false, shadow: false, signature: false });
+  await drag(page, { x: 400, y: 200 }, { x: 800, y: 400 }); // 40 px of card on each side
+  const b = await page.locator('#tools').boundingBox();
+  assert.equal(b.y, 400 + 40 + 10);
+  await page.context().close();
+});
