@@ -47,6 +47,7 @@ export class Editor {
     this.format = { type: 'png', quality: 90 };
     this.windows = null; // this monitor's windows as the shot froze them, topmost first; null: none to pick
     this.windowsError = ''; // why there are none to pick
+    this.lastBox = null; // the last rectangle or ellipse the user made, kept across shots
     this.clear();
   }
 
@@ -226,6 +227,7 @@ export class Editor {
     this.selection = selection;
     this.mode = selection ? 'selected' : 'choosing';
     if (selection) this.corners = [];
+    if (selection && BOX_SHAPES.has(selection.shape)) this.lastBox = { ...selection };
   }
 
   // A press with no selection: the other editors drop theirs, and the shape tool starts its drag
@@ -241,8 +243,9 @@ export class Editor {
   }
 
   // Arrow keys: the selection moves by (dx, dy), stopping at the picture's edges. Without a
-  // selection they start from the whole picture as a rectangle, so that the keyboard alone can
-  // make any box; a full-screen selection becomes a rectangle that can move.
+  // selection they start from the last box the user made (drawn or made by keys, in this shot or
+  // an earlier one of the same size), else from the whole picture as a rectangle, so that the
+  // keyboard alone can make any box; a full-screen selection becomes a rectangle that can move.
   nudge(dx, dy) {
     const s = this.keyboardSelection();
     if (s) this.select(move(s, dx, dy, this.W, this.H));
@@ -272,7 +275,8 @@ export class Editor {
     this.panelOpen = false;
     this.hover = null;
     this.io.claim();
-    this.select({ ...this.fullRecord(), shape: 'rect' });
+    const last = this.lastBox && fits(this.lastBox, this.W, this.H) ? this.lastBox : null;
+    this.select(last ? { ...last } : { ...this.fullRecord(), shape: 'rect' });
   }
 
   finishPoints() {

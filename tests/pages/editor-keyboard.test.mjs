@@ -125,3 +125,20 @@ test('a key for every tool, colour and weight, named in its tooltip; "?" and F1 
   assert.equal(await list.isVisible(), false);
   await page.context().close();
 });
+
+test('without a selection the arrows start from the last box the user drew, in this shot and the next', async () => {
+  const page = await editor();
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 }); // picture 150,150 300x225
+  await page.keyboard.press('2'); // another shape: the selection goes
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 151, y: 150, w: 300, h: 225 });
+
+  await startShot(page, { id: 2, width: 1200, height: 900 });
+  await page.keyboard.press('Alt+ArrowDown');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 151, y: 150, w: 300, h: 226 });
+  // A shot of a smaller monitor it does not fit starts from the whole picture again.
+  await startShot(page, { id: 3, width: 400, height: 300 });
+  await page.keyboard.press('Alt+ArrowUp');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 0, y: 0, w: 400, h: 299 });
+  await page.context().close();
+});
