@@ -47,6 +47,8 @@ export function buildCustomColour(onPick, key) {
   function open(on) {
     box.hidden = !on;
     swatch.setAttribute('aria-expanded', String(on));
+    // Above the swatch, or below it where the page ends above the bar.
+    if (on) box.classList.toggle('below', el.getBoundingClientRect().top < box.offsetHeight + 18);
     if (on) code.focus();
   }
   // A press picks the user's colour when there is one, and opens or shuts the box.

@@ -372,3 +372,24 @@ test('text background: offered with the text tool, drawn behind the text, and a 
   assert.ok(dark(await at()));
   await page.context().close();
 });
+
+test('the custom colour box stays on the page: above the swatch, below it when the bar is at the top', async () => {
+  const page = await openEditor(browser, server.origin, { viewport: { width: 1280, height: 800 } });
+  await startShot(page, { id: nextId++, width: 1280, height: 800 });
+  const swatch = page.locator('#tools button[aria-label="Custom colour"]');
+  const where = async () => {
+    await swatch.click();
+    const s = await swatch.boundingBox(), b = await page.locator('#tools .custom-box').boundingBox();
+    await swatch.click(); // shuts it
+    return b.y >= 0 && (b.y + b.height <= s.y ? 'above' : b.y >= s.y + s.height ? 'below' : 'over');
+  };
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  assert.equal(await where(), 'above');
+  // A selection from just below a bar's height to the bottom puts the bar 8 px from the top.
+  const h = (await page.locator('#tools').boundingBox()).height;
+  await page.keyboard.press('1'); // drops the selection
+  await drag(page, { x: 600, y: 790 }, { x: 800, y: h + 18 });
+  assert.equal((await page.locator('#tools').boundingBox()).y, 8);
+  assert.equal(await where(), 'below');
+  await page.context().close();
+});
