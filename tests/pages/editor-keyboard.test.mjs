@@ -107,7 +107,7 @@ test('a key for every tool, colour and weight, named in its tooltip; "?" and F1 
   const list = page.getByRole('dialog', { name: 'Keys' });
   await page.keyboard.press('?');
   assert.ok(await list.isVisible());
-  const rows = await list.locator('tr').evaluateAll((trs) => trs.map((tr) => `${tr.cells[0].textContent} = ${tr.cells[1].textContent}`));
+  const rows = await list.locator('.key-row').evaluateAll((rs) => rs.map((r) => `${r.children[0].textContent} = ${r.children[1].textContent}`));
   for (const r of ['P = Pen', 'Ctrl+1 = Orange', 'Alt+3 = Thick', 'Ctrl+Z = Undo', '1 = Rectangle', '? F1 = Show the keys', 'Alt+←↑→↓ = Resize the selection from its bottom-right corner']) {
     assert.ok(rows.includes(r), `${r} in ${JSON.stringify(rows)}`);
   }

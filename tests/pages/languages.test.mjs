@@ -160,7 +160,7 @@ test('the editor\'s key list in German and Arabic: its words translated, the key
     await page.keyboard.press('F1');
     const list = page.getByRole('dialog', { name: title });
     assert.ok(await list.isVisible(), language);
-    const rows = await list.locator('tr').evaluateAll((trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
+    const rows = await list.locator('.key-row').evaluateAll((rs) => rs.map((r) => [r.children[0].textContent, r.children[1].textContent]));
     assert.ok(rows.some(([k, what]) => k === 'P' && what === pen), `${language}: ${JSON.stringify(rows.slice(0, 12))}`);
     assert.ok(rows.some(([k, what]) => k === 'Ctrl+Z' && !/[A-Za-z]{3}/.test(what) === (language === 'ar')), language);
     assert.ok(rows.some(([, what]) => move.test(what)), language);
