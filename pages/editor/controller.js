@@ -7,9 +7,11 @@ import { plain, freeBuffer } from './draw.js';
 import { loadPrefs, write, hasEntry } from './prefs.js';
 import { buildShapeBar, buildToolBar, buttonAction } from './bars.js';
 import { buildPanel } from './panel.js';
+import { buildKeyList } from './key-list.js';
+import { buildCustomColour } from './custom-colour.js';
 import { composeAndSend, plainArea } from './output.js';
 import { makeCopyAhead } from './copy-ahead.js';
-import { actionForKey } from './actions.js';
+import { actionForKey, actionByName } from './actions.js';
 import { Editor } from './editor.js';
 import { typingBox } from './typing.js';
 import { makeView } from './view.js';
@@ -51,8 +53,20 @@ const ed = new Editor(loadPrefs(storage), {
 const shapeBar = buildShapeBar();
 const toolBar = buildToolBar();
 const { panel, fill, drawPreview } = buildPanel(changeBackground);
-document.body.append(shapeBar, toolBar, panel);
-const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, drawPreview });
+const customColour = buildCustomColour((hex) => {
+  if (ed.shotId === null) return;
+  ed.pickCustomColour(hex);
+  redraw();
+}, actionByName('colour:custom').keys[0]);
+toolBar.querySelector('[data-group="colours"]').append(customColour.el);
+const keyList = buildKeyList();
+// A click on the key list puts it away, as its key does.
+keyList.addEventListener('click', () => {
+  ed.toggleKeys();
+  redraw();
+});
+document.body.append(shapeBar, toolBar, panel, keyList);
+const view = makeView({ ed, base, top, hint: $('hint'), toolHint: $('tool-hint'), sizeLabel: $('size'), shapeBar, toolBar, panel, keyList, drawPreview });
 const { refreshPreview, surfacesSized } = view;
 const copyAhead = makeCopyAhead((area) => invoke('prepare_area', { area }));
 let claimedAway = false; // another monitor's editor took the selection
@@ -60,6 +74,7 @@ let claimedAway = false; // another monitor's editor took the selection
 // Every change of the editor is shown through here, and the copy ahead follows it.
 function redraw() {
   view.redraw();
+  customColour.show(ed.color, ed.customColour);
   copyAhead.follow(copyAheadArea());
 }
 
@@ -246,6 +261,11 @@ for (const bar of [shapeBar, toolBar]) {
 window.addEventListener('keydown', (e) => {
   mark(`page: key ${e.key}`);
   if (ed.shotId === null || box.has(document.activeElement)) return;
+  // A text field of the bars keeps its keys; Escape leaves it.
+  if (document.activeElement?.matches?.('.bar input[type="text"]')) {
+    if (e.key === 'Escape') document.activeElement.blur();
+    return;
+  }
   // Enter and Space on a button or a field are that control's own.
   if ((e.key === 'Enter' || e.key === ' ') && document.activeElement?.matches?.('button, input, select')) return;
   const action = actionForKey(e);

@@ -6,6 +6,9 @@
 import { bounds, layout, round, trace, SIZES } from './core.js';
 import { TEXT_FAMILY, textFont } from './font.js';
 import { drawMark, drawMarks } from './tools/marks/index.js';
+import { roundedRect } from './rounded.js';
+
+export { roundedRect };
 
 // Card colours; "none" has no entry and leaves the card transparent.
 export const BACKGROUNDS = Object.freeze({ carbon: '#171717', orange: '#F26A2E' });
@@ -13,7 +16,7 @@ export const BACKGROUNDS = Object.freeze({ carbon: '#171717', orange: '#F26A2E' 
 // The face of marks and of the signature, and of the editor's typing box.
 export { TEXT_FAMILY, textFont } from './font.js';
 
-const SIGNATURE = 'maelwick';
+export const SIGNATURE = 'maelwick';
 const DARK_TEXT = '#171717';
 const LIGHT_TEXT = '#F5F1EA';
 
@@ -70,17 +73,16 @@ export function plain(options) {
   return !Object.hasOwn(BACKGROUNDS, options?.color ?? '') && !Object.hasOwn(SIZES, options?.size ?? '');
 }
 
-// A closed rounded rectangle path; drawn with arcs so every engine gives the same outline.
-function roundedRect(ctx, x, y, w, h, r) {
-  const radius = Math.max(0, Math.min(r, w / 2, h / 2));
-  ctx.beginPath();
-  ctx.moveTo(x + radius, y);
-  ctx.arcTo(x + w, y, x + w, y + h, radius);
-  ctx.arcTo(x + w, y + h, x, y + h, radius);
-  ctx.arcTo(x, y + h, x, y, radius);
-  ctx.arcTo(x, y, x + w, y, radius);
-  ctx.closePath();
+// Where the signature goes on a card of layout `p` (font size and centre), or null when it is
+// off, the card is transparent, or the space below the screenshot is too small for it.
+export function signatureRoom(p, options) {
+  if (!options.signature || !Object.hasOwn(BACKGROUNDS, options.color ?? '')) return null;
+  const space = p.height - p.y - p.h;
+  const font = Math.max(14, round(p.width * 0.022));
+  return space >= font * 1.6 ? { font, x: p.width / 2, y: p.height - space / 2 } : null;
 }
+
+export const signatureColour = (options) => (options.color === 'orange' ? DARK_TEXT : LIGHT_TEXT);
 
 // The cut-out on its background card, or the cut-out itself when the output is plain.
 export function renderOutput(cut, options) {
@@ -104,7 +106,9 @@ export function renderOutput(cut, options) {
   cc.drawImage(cut, 0, 0, p.w, p.h);
 
   ctx.save();
-  if (options.shadow) {
+  const transparent = !Object.hasOwn(BACKGROUNDS, options.color ?? '');
+  // A transparent card carries neither shadow nor signature: on no colour they would float.
+  if (options.shadow && !transparent) {
     // The shadow follows the card's alpha: rounded corners, free shapes.
     ctx.shadowColor = 'rgba(0, 0, 0, 0.45)';
     ctx.shadowBlur = round(p.width * 0.035);
@@ -115,14 +119,13 @@ export function renderOutput(cut, options) {
   ctx.restore();
   freeSurface(card);
 
-  const space = p.height - p.y - p.h;
-  const font = Math.max(14, round(p.width * 0.022));
-  if (options.signature && space >= font * 1.6) {
-    ctx.font = textFont(font);
+  const sig = signatureRoom(p, options);
+  if (sig) {
+    ctx.font = textFont(sig.font);
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle'; // the middle of the em box
-    ctx.fillStyle = options.color === 'orange' ? DARK_TEXT : LIGHT_TEXT;
-    ctx.fillText(SIGNATURE, p.width / 2, p.height - space / 2);
+    ctx.fillStyle = signatureColour(options);
+    ctx.fillText(SIGNATURE, sig.x, sig.y);
   }
   return surface;
 }

@@ -21,13 +21,14 @@ import { WEIGHTS } from './prefs.js';
 import { shapeTool } from './tools/selection/index.js';
 import { markTool } from './tools/marks/index.js';
 import { markUnder } from './tools/marks/move.js';
+import { restyle } from './tools/marks/restyle.js';
 
 const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
 const BOX_SHAPES = new Set(['rect', 'ellipse']);
 const sameBox = (a, b) => a === b || (!!a && !!b && ['x', 'y', 'w', 'h'].every((k) => a[k] === b[k]));
 
 export class Editor {
-  // prefs: {shape, color, weight, background} as loaded; io: {pageWidth(), claim(), store(key,
+  // prefs: {shape, color, customColour, weight, background} as loaded; io: {pageWidth(), claim(), store(key,
   // value), showBox(mark, screenSize), takeBox() → text, hideBox(), close(), output(kind),
   // panelOpened(background)}.
   constructor(prefs, io) {
@@ -35,6 +36,8 @@ export class Editor {
     this.shape = prefs.shape;
     this.chosenShape = prefs.shape; // the user's shape; a shot may open with another one
     this.color = prefs.color;
+    this.customColour = prefs.customColour; // the user's own colour beside the seven, or null
+    this.textBackdrop = prefs.textBackdrop; // new text marks get a box behind them
     this.weight = prefs.weight;
     this.background = prefs.background;
     this.shotId = null;
@@ -44,6 +47,7 @@ export class Editor {
     this.format = { type: 'png', quality: 90 };
     this.windows = null; // this monitor's windows as the shot froze them, topmost first; null: none to pick
     this.windowsError = ''; // why there are none to pick
+    this.lastBox = null; // the last rectangle or ellipse the user made, kept across shots
     this.clear();
   }
 
@@ -62,6 +66,7 @@ export class Editor {
     this.busy = false;
     this.typing = null; // the text mark being typed
     this.panelOpen = false;
+    this.keysOpen = false; // the key list
     if (this.io) this.io.hideBox();
   }
 
@@ -222,6 +227,7 @@ export class Editor {
     this.selection = selection;
     this.mode = selection ? 'selected' : 'choosing';
     if (selection) this.corners = [];
+    if (selection && BOX_SHAPES.has(selection.shape)) this.lastBox = { ...selection };
   }
 
   // A press with no selection: the other editors drop theirs, and the shape tool starts its drag
@@ -237,8 +243,9 @@ export class Editor {
   }
 
   // Arrow keys: the selection moves by (dx, dy), stopping at the picture's edges. Without a
-  // selection they start from the whole picture as a rectangle, so that the keyboard alone can
-  // make any box; a full-screen selection becomes a rectangle that can move.
+  // selection they start from the last box the user made (drawn or made by keys, in this shot or
+  // an earlier one of the same size), else from the whole picture as a rectangle, so that the
+  // keyboard alone can make any box; a full-screen selection becomes a rectangle that can move.
   nudge(dx, dy) {
     const s = this.keyboardSelection();
     if (s) this.select(move(s, dx, dy, this.W, this.H));
@@ -268,7 +275,8 @@ export class Editor {
     this.panelOpen = false;
     this.hover = null;
     this.io.claim();
-    this.select({ ...this.fullRecord(), shape: 'rect' });
+    const last = this.lastBox && fits(this.lastBox, this.W, this.H) ? this.lastBox : null;
+    this.select(last ? { ...last } : { ...this.fullRecord(), shape: 'rect' });
   }
 
   finishPoints() {
@@ -378,12 +386,50 @@ export class Editor {
     this.commitTyping();
     this.color = color;
     this.io.store('color', color);
+    this.restylePicked({ color });
+  }
+
+  // A colour of the user's own: it becomes the colour in use and the one the custom swatch keeps.
+  pickCustomColour(color) {
+    this.customColour = color;
+    this.io.store('customColour', color);
+    this.pickColour(color);
+  }
+
+  // Text with or without a box behind it: for new text marks, and the picked one.
+  toggleTextBackdrop() {
+    // The text being typed, which the press on the button ends, takes it too.
+    const typed = this.typing && !this.typing.editing && this.commitTyping() ? this.history.ops.at(-1) : null;
+    this.commitTyping();
+    this.textBackdrop = !this.textBackdrop;
+    this.io.store('textBackdrop', this.textBackdrop);
+    if (typed?.type === 'text') {
+      const next = restyle(typed, { backdrop: this.textBackdrop }, this.unit());
+      if (next) this.history.replace(typed, next);
+    }
+    this.restylePicked({ backdrop: this.textBackdrop });
+  }
+
+  // The option matters while the text tool is chosen or a text mark is picked.
+  textOptionShown() {
+    return !!this.selection && (this.tool === 'text' || this.pickedMark()?.type === 'text');
   }
 
   pickWeight(i) {
     this.commitTyping();
     this.weight = i;
     this.io.store('weight', i);
+    this.restylePicked({ weight: i });
+  }
+
+  // The picked mark takes a colour or weight picked meanwhile, as one step of the history.
+  restylePicked(change) {
+    const mark = this.pickedMark();
+    if (!mark || this.gesture) return;
+    const next = restyle(mark, change, this.unit());
+    if (!next) return;
+    this.history.replace(mark, next);
+    this.picked = next;
   }
 
   undo() {
@@ -401,6 +447,7 @@ export class Editor {
   openTyping(p) {
     const size = WEIGHTS[this.weight].text;
     this.typing = { type: 'text', color: this.color, size: size * this.unit(), x: p.x, y: p.y };
+    if (this.textBackdrop) this.typing.backdrop = true;
     this.mode = 'typing';
     this.io.showBox(this.typing, size);
   }
@@ -439,10 +486,15 @@ export class Editor {
     if (this.panelOpen) this.io.panelOpened(this.background);
   }
 
-  // Escape: shuts the panel, else drops the clicked corners, else lets go of the picked mark,
+  toggleKeys() {
+    this.keysOpen = !this.keysOpen;
+  }
+
+  // Escape: shuts the key list, else the panel, else drops the clicked corners, else lets go of the picked mark,
   // else closes the editor.
   back() {
-    if (this.panelOpen) this.panelOpen = false;
+    if (this.keysOpen) this.keysOpen = false;
+    else if (this.panelOpen) this.panelOpen = false;
     else if (this.corners.length) this.corners = [];
     else if (this.pickedMark()) this.picked = null;
     else this.close();

@@ -7,10 +7,11 @@ export const SHAPE_STEPS = ['tight', 'no-keys', 'small'];
 export const TOOL_STEPS = ['tight', 'small'];
 
 // Fits `bar` into `room` screen pixels; true when it did the work, which is only when the
-// room changes (nothing else changes a bar's width). A hidden bar cannot be measured and
-// waits until shown.
-export function fitBar(bar, steps, room) {
-  if (bar.hidden || bar.dataset.fitRoom === String(room)) return false;
+// room or `words` (any text of the bar that changes, such as the card's name) change. A hidden
+// bar cannot be measured and waits until shown.
+export function fitBar(bar, steps, room, words = '') {
+  const fitted = words ? `${room}|${words}` : String(room);
+  if (bar.hidden || bar.dataset.fitRoom === fitted) return false;
   bar.classList.remove(...steps, 'overflowing');
   let fits = oneRowWidth(bar) <= room;
   for (const step of steps) {
@@ -19,7 +20,7 @@ export function fitBar(bar, steps, room) {
     fits = oneRowWidth(bar) <= room;
   }
   bar.classList.toggle('overflowing', !fits);
-  bar.dataset.fitRoom = String(room);
+  bar.dataset.fitRoom = fitted;
   hideSeparatorsAtBreaks(bar);
   return true;
 }

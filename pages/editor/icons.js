@@ -13,6 +13,7 @@ const DRAWINGS = {
   step: [['circle', { cx: 12, cy: 12, r: 8.5 }], ['path', { d: 'M10.5 9.5l2-1.5v8' }]],
   pixelate: [['path', { d: 'M4 4h5v5H4zM9 9h6v6H9zM15 4h5v5h-5zM4 15h5v5H4zM15 15h5v5h-5z' }]],
   blur: [['circle', { cx: 12, cy: 12, r: 8, 'stroke-dasharray': '2.5 2.5' }], ['circle', { cx: 12, cy: 12, r: 3.5 }]],
+  backdrop: [['rect', { x: 3, y: 4, width: 18, height: 16, rx: 3, class: 'filled', opacity: 0.35 }], ['path', { d: 'M8 8h8M12 8v9' }]],
   cover: [['rect', { x: 4, y: 6, width: 16, height: 12, rx: 1, class: 'filled' }]],
   undo: [['path', { d: 'M9 7L4 12l5 5M4 12h10a6 6 0 0 1 6 6' }]],
   redo: [['path', { d: 'M15 7l5 5-5 5M20 12H10a6 6 0 0 0-6 6' }]],

@@ -2,6 +2,7 @@
 // Every field acts at once; the controller stores the options and redraws.
 import { t } from '../shared/i18n.js';
 import { renderShot, renderOutput } from './draw.js';
+import { transparentCard } from './card.js';
 
 const COLOR_CHOICES = [['none', t('None')], ['carbon', t('Carbon')], ['orange', t('Orange')]];
 const SIZE_CHOICES = [
@@ -49,21 +50,32 @@ export function buildPanel(onChange) {
     panel.append(el('label', { className: 'check' }, flags[key], label));
   }
 
+  let shown = null; // the options record the fields show; the controller changes it in place
+
+  // A transparent card has no shadow or signature: their boxes are off while it is chosen.
+  function markUsable() {
+    const off = !!shown && transparentCard(shown);
+    for (const key of ['shadow', 'signature']) flags[key].disabled = off;
+  }
+
   // Reads one changed field into a partial options record.
   panel.addEventListener('input', (e) => {
     const t = e.target;
     if (t.name === 'bg-color') onChange({ color: t.value });
     else if (t === padding) onChange({ padding: Number(t.value) });
     else for (const [key, box] of Object.entries(flags)) if (t === box) onChange({ [key]: box.checked });
+    markUsable();
   });
   // A choice list reports through change alone, so one pick is one update.
   size.addEventListener('change', () => onChange({ size: size.value }));
 
   function fill(bg) {
+    shown = bg;
     for (const r of colors.querySelectorAll('input')) r.checked = r.value === bg.color;
     size.value = bg.size;
     padding.value = String(bg.padding);
     for (const [key, box] of Object.entries(flags)) box.checked = !!bg[key];
+    markUsable();
   }
 
   // Composes the picture as a copy would and fits it into the preview, enlarging small ones.

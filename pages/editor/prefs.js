@@ -70,13 +70,18 @@ function readBackground(stored) {
   return bg;
 }
 
+const isHex = (v) => typeof v === 'string' && /^#[0-9A-F]{6}$/.test(v);
+
 export function loadPrefs(storage) {
   const shape = read(storage, 'shape');
   const color = read(storage, 'color');
   const weight = read(storage, 'weight');
+  const custom = read(storage, 'customColour');
   return {
     shape: SHAPES.includes(shape) ? shape : 'rect',
-    color: SWATCHES.some((s) => s.color === color) ? color : '#F26A2E',
+    color: SWATCHES.some((s) => s.color === color) || isHex(color) ? color : '#F26A2E',
+    customColour: isHex(custom) ? custom : null,
+    textBackdrop: read(storage, 'textBackdrop') === true,
     weight: [0, 1, 2].includes(weight) ? weight : 1,
     background: readBackground(read(storage, 'background')),
   };

@@ -28,6 +28,7 @@ function footprint(v) {
   const cornerPts = v.corners?.length ? [...v.corners, v.pointer ?? v.corners[v.corners.length - 1]] : [];
   return {
     key: [v.W, v.H, u].join(),
+    card: v.card ? JSON.stringify([v.card.x, v.card.y, v.card.w, v.card.h, v.card.bg]) : '',
     area: v.area ? JSON.parse(JSON.stringify(v.area)) : null,
     handles: v.showHandles && v.selection ? handles(v.selection).map((h) => pad({ x: h.x, y: h.y, w: 0, h: 0 }, 5 * u + 2)) : [],
     live: v.liveOp ? markBox(v.liveOp) : null,
@@ -56,7 +57,8 @@ function areaChange(a, b, margin) {
 
 // The boxes that differ between two footprints, or null for everything.
 function damage(was, now, unit) {
-  if (was.key !== now.key) return null;
+  // A card reaches far past the area's edges: any change of it is drawn whole.
+  if (was.key !== now.key || was.card !== now.card) return null;
   const areaParts = areaChange(was.area, now.area, 1.5 * unit + 2);
   if (areaParts === null) return null;
   const parts = [...areaParts];

@@ -1,4 +1,5 @@
-// Draws the top surface: the darkening, the marks clipped to the area, the outline, the
+// Draws the top surface: the darkening, the background card (v.card, see card.js), the marks
+// clipped to the area, the outline, the
 // handles and the corners being clicked. All in picture pixels; widths scale with `unit`
 // so they look the same on every monitor. `source` is the frozen picture, for marks that read it.
 import { trace, handles } from './core.js';
@@ -6,6 +7,7 @@ import { markBox } from './tools/marks/geometry.js';
 import { drawOp, drawMarks } from './draw.js';
 import { nextStep } from './tools/marks/index.js';
 import points from './tools/selection/points.js';
+import { clipToContent, drawCard } from './card.js';
 
 const ACCENT = '#F26A2E';
 const IVORY = '#F5F1EA';
@@ -30,13 +32,20 @@ export function drawTop(ctx, v, { layer = null, region = null } = {}) {
   // so where a free outline crosses itself, the parts covered twice stay dark and unmarked.
   ctx.fillStyle = 'rgba(0, 0, 0, 0.5)';
   if (v.area) {
-    trace(ctx, v.area);
-    ctx.rect(0, 0, W, H);
-    ctx.fill('evenodd');
+    if (v.card) {
+      drawCard(ctx, v.card, v.area, v);
+    } else {
+      trace(ctx, v.area);
+      ctx.rect(0, 0, W, H);
+      ctx.fill('evenodd');
+    }
 
     ctx.save();
-    trace(ctx, v.area);
-    ctx.clip('evenodd');
+    if (v.card) clipToContent(ctx, v.card, v.area);
+    else {
+      trace(ctx, v.area);
+      ctx.clip('evenodd');
+    }
     let next;
     if (layer) {
       ctx.drawImage(layer, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);

@@ -1,6 +1,7 @@
 // The box a text mark is typed into: placed where the text will be drawn, in the mark's face,
 // colour and size, and as wide as its text.
 import { TEXT_FAMILY, textFont } from './font.js';
+import { backdropColour } from './tools/marks/text.js';
 
 const measure = document.createElement('canvas').getContext('2d');
 
@@ -27,6 +28,9 @@ export function typingBox(box) {
       box.style.fontSize = `${screenSize}px`;
       box.style.fontFamily = TEXT_FAMILY;
       box.style.color = mark.color;
+      // The box behind a text shows while it is typed, as it will be drawn.
+      box.style.background = mark.backdrop ? backdropColour(mark.color) : '';
+      box.style.borderRadius = mark.backdrop ? `${screenSize * 0.25}px` : '';
       box.hidden = false;
       fit();
       box.focus();

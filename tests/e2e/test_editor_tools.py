@@ -9,9 +9,6 @@ from harness import KelvoTestCase, main, wait_until  # noqa: E402
 from png_pixels import read_png  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
-# With a selection at the left edge the tool bar starts 8 px from the left, 10 px below the
-# selection; the buttons before Pixelate are icons and swatches of fixed widths.
-PIXELATE_BUTTON = (710, 334)
 
 
 class EditorToolsTest(KelvoTestCase):
@@ -39,7 +36,7 @@ class EditorToolsTest(KelvoTestCase):
     def test_a_pixelated_copy_is_uniform_in_each_block_and_differs_from_the_screen_in_every_block(self):
         self.open_editor()
         self.s.drag(10, 80, 300, 300)  # the selection: 290 by 220 at 10, 80
-        self.s.click(*PIXELATE_BUTTON)
+        self.s.key("k")  # Pixelate
         self.s.drag(40, 100, 220, 250)  # the box: 180 by 150 at 30, 20 in the copy; blocks of 12
         self.s.key("ctrl+c")
         width, height, rows = self.clipboard_picture()

@@ -74,7 +74,7 @@ test('the tool bar follows the selection: below, above near the bottom, inside w
 test('with no room above or below, the bar goes to the bottom and the panel sits on it', async () => {
   const page = await editor({ width: 1280, height: 600 });
   await drag(page, { x: 100, y: 250 }, { x: 1100, y: 300 });
-  await page.locator('#tools button[title="Background"]').click();
+  await page.locator('#tools button[aria-label="Background"]').click();
   const b = await box(page, '#tools');
   const p = await box(page, '#panel');
   assert.equal(b.y, 600 - b.height - 8);
@@ -124,7 +124,7 @@ const previewTop = (page) => page.locator('#panel canvas').evaluate((c) => [...c
 test('first opening of the panel shows a carbon card without storing it; a change stores the whole record', async () => {
   const page = await editor();
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
-  const bgButton = page.locator('#tools button[title="Background"]');
+  const bgButton = page.locator('#tools button[aria-label="Background"]');
   assert.equal(await bgButton.getAttribute('aria-pressed'), 'false');
   await bgButton.click();
   assert.equal(await page.locator('input[name="bg-color"][value="carbon"]').isChecked(), true);
@@ -158,10 +158,41 @@ test('first opening of the panel shows a carbon card without storing it; a chang
 test('a stored background is used as stored: no carbon for someone who chose none', async () => {
   const page = await editor({ storage: { background: '{"color":"none","padding":3}' } });
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
-  await page.locator('#tools button[title="Background"]').click();
+  await page.locator('#tools button[aria-label="Background"]').click();
   assert.equal(await page.locator('input[name="bg-color"][value="none"]').isChecked(), true);
   assert.equal(await page.locator('#bg-padding').inputValue(), '3');
   assert.equal(await page.getByLabel('Rounded corners').isChecked(), true);
-  assert.equal(await page.locator('#tools button[title="Background"]').getAttribute('aria-pressed'), 'false');
+  assert.equal(await page.locator('#tools button[aria-label="Background"]').getAttribute('aria-pressed'), 'false');
+  await page.context().close();
+});
+
+const meets = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+test('the bars keep off the picture: the panel goes beside the selection, the shape bar gives way', async () => {
+  const page = await editor();
+  // A small selection leaves the shape bar where it is.
+  await drag(page, { x: 400, y: 300 }, { x: 700, y: 450 });
+  assert.equal(await visible(page, '#shapes'), true);
+
+  // The bar is below this one; above the bar the panel would cover it, below there is no room,
+  // so it goes to the selection's right.
+  await drag(page, { x: 900, y: 520 }, { x: 400, y: 40 }); // pressed off both bars
+  assert.equal(await visible(page, '#shapes'), false, 'a selection under the shape bar sends it away');
+  await page.locator('#tools button[aria-label="Background"]').click();
+  const sel = { x: 400, y: 40, width: 500, height: 480 };
+  const p = await box(page, '#panel');
+  const b = await box(page, '#tools');
+  assert.equal(meets(p, sel), false, JSON.stringify(p));
+  assert.equal(meets(p, b), false);
+  assert.ok(p.x >= 908, 'right of the selection');
+  assert.ok(p.y + p.height <= 792);
+
+  // Near the right edge it goes to the left.
+  await page.keyboard.press('Escape');
+  await drag(page, { x: 1000, y: 500 }, { x: 500, y: 200 }); // pressed outside the last one
+  await page.locator('#tools button[aria-label="Background"]').click();
+  const left = await box(page, '#panel');
+  assert.equal(meets(left, { x: 500, y: 200, width: 500, height: 300 }), false);
+  assert.equal(left.x + left.width, 462, 'clear of the carbon card too, 30 px around the selection');
   await page.context().close();
 });

@@ -17,9 +17,9 @@ async function editor(opts = {}) {
   return page;
 }
 
-const undoDisabled = (page) => page.locator('button[title="Undo (Ctrl+Z)"]').isDisabled();
-const redoDisabled = (page) => page.locator('button[title="Redo (Ctrl+Y)"]').isDisabled();
-const tool = (page, title) => page.locator(`#tools button[title="${title}"]`).click();
+const undoDisabled = (page) => page.locator('button[aria-label="Undo (Ctrl+Z)"]').isDisabled();
+const redoDisabled = (page) => page.locator('button[aria-label="Redo (Ctrl+Y)"]').isDisabled();
+const tool = (page, title) => page.locator(`#tools button[aria-label="${title}"]`).click();
 
 // A deferred answer: the test decides when (and how) the call settles.
 async function holdAnswer(page, name) {
@@ -332,7 +332,7 @@ test('typing box: Enter commits, Escape and blank text add nothing, keys go into
   await page.context().close();
 });
 
-test('undo and redo keys, Ctrl+Shift+Z included; Ctrl with a digit does nothing', async () => {
+test('undo and redo keys, Ctrl+Shift+Z included; Ctrl with a digit picks a colour, not a shape', async () => {
   const page = await editor();
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
   await tool(page, 'Pen');
@@ -348,6 +348,7 @@ test('undo and redo keys, Ctrl+Shift+Z included; Ctrl with a digit does nothing'
   assert.deepEqual(await state(), [false, true]);
   await page.keyboard.press('Control+2');
   assert.equal(await page.locator('#shapes button[data-shape="rect"]').getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.locator('#tools button[aria-label="Red"]').getAttribute('aria-pressed'), 'true');
   assert.equal(await visible(page, '#tools'), true);
   await page.context().close();
 });
@@ -419,7 +420,7 @@ test('Pin and Ctrl+P send the finished picture with the selection\'s corner as i
   const page = await editor();
   const cases = [
     { name: 'button', from: { x: 100, y: 100 }, to: { x: 300, y: 250 }, want: { x: 150, y: 150, w: 300, h: 225 },
-      press: () => page.locator('#tools button[title="Pin (Ctrl+P)"]').click() },
+      press: () => page.locator('#tools button[aria-label="Pin (Ctrl+P)"]').click() },
     { name: 'Ctrl+P', from: { x: 20, y: 40 }, to: { x: 120, y: 60 }, want: { x: 30, y: 60, w: 150, h: 30 },
       press: () => page.keyboard.press('Control+p') },
   ];
@@ -492,8 +493,8 @@ test('choices are kept in page storage and read when the page loads', async () =
     const p = await openEditor(browser, server.origin, { storage: c.storage });
     await startShot(p, { id: nextId++, ...BIG, previous: { shape: 'rect', x: 0, y: 0, w: 100, h: 100 } });
     assert.equal(await p.locator(`#shapes button[data-shape="${c.shape}"]`).getAttribute('aria-pressed'), 'true');
-    assert.equal(await p.locator(`#tools button[title="${c.color}"]`).getAttribute('aria-pressed'), 'true');
-    assert.equal(await p.locator(`#tools button[title="${c.weight}"]`).getAttribute('aria-pressed'), 'true');
+    assert.equal(await p.locator(`#tools button[aria-label="${c.color}"]`).getAttribute('aria-pressed'), 'true');
+    assert.equal(await p.locator(`#tools button[aria-label="${c.weight}"]`).getAttribute('aria-pressed'), 'true');
     await p.context().close();
   }
 });

@@ -57,7 +57,7 @@ test('the settled plain area is told once: the whole picture at first, then each
   assert.deepEqual(out.area, moved);
 
   // A mark: the copy is no longer plain, and what was prepared is to be dropped.
-  await page.locator('#tools button[title="Line"]').click();
+  await page.locator('#tools button[aria-label="Line"]').click();
   await drag(page, { x: 120, y: 120 }, { x: 250, y: 120 });
   await page.clock.runFor(SETTLED);
   assert.deepEqual((await prepared(page)).at(-1), null);

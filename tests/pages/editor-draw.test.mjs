@@ -270,7 +270,7 @@ test('the shadow is black at 45 %, blur 31 (σ 15.5) and offset 11 px down only,
   assert.deepStrictEqual(r.noShadow, [0xF2, 0x6A, 0x2E, 255]);
 });
 
-test('color "none" on a fixed size: a transparent card with the scaled screenshot and its shadow', async () => {
+test('color "none" on a fixed size: a transparent card with the scaled screenshot, no shadow', async () => {
   const r = await run(() => {
     const { renderOutput } = window.draw, { surface, px } = window.t;
     const out = renderOutput(surface(800, 600, '#FFFFFF'), { color: 'none', size: '1080x1080', padding: 6, rounded: false, shadow: true, signature: false });
@@ -279,8 +279,7 @@ test('color "none" on a fixed size: a transparent card with the scaled screensho
   assert.deepStrictEqual(r.size, [1080, 1080]);
   assert.equal(r.corner[3], 0);
   assert.deepStrictEqual(r.shot, [255, 255, 255, 255]);
-  assert.deepStrictEqual(r.below.slice(0, 3), [0, 0, 0]);
-  assert.ok(r.below[3] > 40 && r.below[3] < 0.45 * 255, 'translucent black shadow below');
+  assert.deepStrictEqual(r.below, [0, 0, 0, 0], 'the shadow is off on a transparent card');
 });
 
 test('the signature: size, place and colour, and left out when there is no room', async () => {
@@ -304,13 +303,14 @@ test('the signature: size, place and colour, and left out when there is no room'
       carbon: check(800, 600, { color: 'carbon', size: 'original' }, { font: 20, cx: 448, cy: 672, colour: '#F5F1EA' }),
       square: check(800, 600, { color: 'carbon', size: '1080x1080' }, { font: 24, cx: 540, cy: 988.5, colour: '#F5F1EA' }),
       orange: check(800, 600, { color: 'orange', size: 'original' }, { font: 20, cx: 448, cy: 672, colour: '#171717' }),
-      none: check(800, 600, { color: 'none', size: '1080x1350' }, { font: 24, cx: 540, cy: 1191, colour: '#F5F1EA' }),
+      none: check(800, 600, { color: 'none', size: '1080x1350' }, null),
       small: check(300, 200, { color: 'carbon', size: 'original' }, null),
     };
   });
-  for (const k of ['carbon', 'square', 'orange', 'none']) {
+  for (const k of ['carbon', 'square', 'orange']) {
     assert.deepStrictEqual([r[k].asExpected, r[k].inked], [true, true], `${k}: ${JSON.stringify(r[k])}`);
   }
+  assert.deepStrictEqual([r.none.asExpected, r.none.inked], [true, false], 'a transparent card carries no signature');
   assert.deepStrictEqual(r.small, { size: [336, 236], asExpected: true, inked: false },
     '18 px below is less than 14 × 1.6: no signature');
 });

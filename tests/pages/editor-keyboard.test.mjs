@@ -78,12 +78,67 @@ test('every bar button is a Tab stop with a name and a focus ring; Enter on a fo
   assert.ok(stops.some((s) => s.name === 'Pixelate') && stops.some((s) => s.name === 'Copy (Ctrl+C)'));
 
   // Enter on the focused Undo button undoes rather than copying.
-  await page.locator('#tools button[title="Pen"]').click();
+  await page.locator('#tools button[aria-label="Pen"]').click();
   await page.mouse.click(150, 150);
-  await page.locator('#tools button[title="Undo (Ctrl+Z)"]').focus();
+  await page.locator('#tools button[aria-label="Undo (Ctrl+Z)"]').focus();
   await page.evaluate(() => { window.__calls.length = 0; });
   await page.keyboard.press('Enter');
-  assert.equal(await page.locator('#tools button[title="Undo (Ctrl+Z)"]').isDisabled(), true);
+  assert.equal(await page.locator('#tools button[aria-label="Undo (Ctrl+Z)"]').isDisabled(), true);
   assert.ok(!(await callNames(page)).includes('copy_shot'));
+  await page.context().close();
+});
+
+test('a key for every tool, colour and weight, named in its tooltip; "?" and F1 open the key list over the editor', async () => {
+  const page = await editor();
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  const pressed = (name) => page.locator(`#tools button[aria-label="${name}"]`).getAttribute('aria-pressed');
+  for (const [key, name] of [['p', 'Pen'], ['Control+3', 'Yellow'], ['Alt+3', 'Thick'], ['x', 'Cover private data'], ['m', 'Move and resize']]) {
+    await page.keyboard.press(key);
+    assert.equal(await pressed(name), 'true', key);
+  }
+  // Every button that has a key shows it in its tooltip.
+  const tips = await page.locator('#shapes button, #tools button').evaluateAll((bs) => bs.map((b) => [b.getAttribute('aria-label'), b.title]));
+  const want = { Pen: 'Pen (P)', Rectangle: 'Rectangle (R)', Orange: 'Orange (Ctrl+1)', Carbon: 'Carbon (Ctrl+7)', Thin: 'Thin (Alt+1)', 'Undo (Ctrl+Z)': 'Undo (Ctrl+Z)', 'Close (Esc)': 'Close (Esc)' };
+  for (const [name, tip] of Object.entries(want)) assert.ok(tips.some(([n, t]) => n === name && t === tip), `${name}: ${JSON.stringify(tips.filter(([n]) => n === name))}`);
+  assert.ok(tips.some(([n, t]) => n === 'Ellipse' && t === 'Ellipse (2)'), 'the shape bar too');
+  const keyless = tips.filter(([, t]) => !/\(.+\)$/.test(t)).map(([n]) => n);
+  assert.deepEqual(keyless, ['Window', 'Background'], 'only the card has no key (Window, off here, says why)');
+
+  const list = page.getByRole('dialog', { name: 'Keys' });
+  await page.keyboard.press('?');
+  assert.ok(await list.isVisible());
+  const rows = await list.locator('.key-row').evaluateAll((rs) => rs.map((r) => `${r.children[0].textContent} = ${r.children[1].textContent}`));
+  for (const r of ['P = Pen', 'Ctrl+1 = Orange', 'Alt+3 = Thick', 'Ctrl+Z = Undo', '1 = Rectangle', '? F1 = Show the keys', 'Alt+←↑→↓ = Resize the selection from its bottom-right corner']) {
+    assert.ok(rows.includes(r), `${r} in ${JSON.stringify(rows)}`);
+  }
+  // Its box sits over the middle of the editor.
+  const b = await list.boundingBox();
+  assert.ok(Math.abs(b.x + b.width / 2 - 400) <= 1 && Math.abs(b.y + b.height / 2 - 300) <= 1, JSON.stringify(b));
+  // Escape puts it away and nothing else; F1 brings it back, "?" puts it away.
+  await page.keyboard.press('Escape');
+  assert.equal(await list.isVisible(), false);
+  assert.ok(!(await callNames(page)).includes('close_overlays'));
+  assert.equal(await page.locator('#tools').isVisible(), true);
+  await page.keyboard.press('F1');
+  assert.ok(await list.isVisible());
+  await page.keyboard.press('?');
+  assert.equal(await list.isVisible(), false);
+  await page.context().close();
+});
+
+test('without a selection the arrows start from the last box the user drew, in this shot and the next', async () => {
+  const page = await editor();
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 }); // picture 150,150 300x225
+  await page.keyboard.press('2'); // another shape: the selection goes
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 151, y: 150, w: 300, h: 225 });
+
+  await startShot(page, { id: 2, width: 1200, height: 900 });
+  await page.keyboard.press('Alt+ArrowDown');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 151, y: 150, w: 300, h: 226 });
+  // A shot of a smaller monitor it does not fit starts from the whole picture again.
+  await startShot(page, { id: 3, width: 400, height: 300 });
+  await page.keyboard.press('Alt+ArrowUp');
+  assert.deepEqual(await selection(page), { shape: 'rect', x: 0, y: 0, w: 400, h: 299 });
   await page.context().close();
 });

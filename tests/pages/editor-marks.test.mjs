@@ -22,7 +22,7 @@ async function editor() {
   await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 }); // picture 150,150 300x225
   return page;
 }
-const tool = (page, title) => page.locator(`#tools button[title="${title}"]`).click();
+const tool = (page, title) => page.locator(`#tools button[aria-label="${title}"]`).click();
 const CUT = { x: 150, y: 150, w: 300, h: 225 };
 const px = (out, x, y) => out.bytes.slice((y * CUT.w + x) * 4, (y * CUT.w + x) * 4 + 4);
 const source = (x, y) => [0, 1, 2, 3].map((c) => pictureByte(x + CUT.x, y + CUT.y, c));
@@ -159,7 +159,7 @@ test('numbered steps: a click places the next number; undo and redo renumber', a
 
 test('the move tool picks a mark, drags it and deletes it, each one step of the history', async () => {
   const page = await editor();
-  const undoOff = () => page.locator('button[title="Undo (Ctrl+Z)"]').isDisabled();
+  const undoOff = () => page.locator('button[aria-label="Undo (Ctrl+Z)"]').isDisabled();
   const green = (out, x, y) => px(out, x, y).join() === '48,164,108,255';
   await tool(page, 'Green');
   await tool(page, 'Cover private data');
@@ -168,7 +168,7 @@ test('the move tool picks a mark, drags it and deletes it, each one step of the 
 
   // A press beside the mark moves the selection, as before; undo takes nothing back.
   await drag(page, { x: 250, y: 200 }, { x: 250, y: 200 });
-  assert.equal(await page.locator('#tools button[title="Undo (Ctrl+Z)"]').isDisabled(), false); // the cover
+  assert.equal(await page.locator('#tools button[aria-label="Undo (Ctrl+Z)"]').isDisabled(), false); // the cover
 
   // Dragging the cover by 40 screen pixels moves it 60 picture pixels; the picture comes back
   // where it was.
@@ -264,5 +264,132 @@ test('a double click with the move tool opens a text mark again; the edit is one
   assert.equal(await texts(), '');
   await page.keyboard.press('Control+z');
   assert.equal(await texts(), 'first');
+  await page.context().close();
+});
+
+test('a colour or weight picked while a mark is picked restyles that mark, one step each', async () => {
+  const page = await editor();
+  const RED = [0xE5, 0x48, 0x4D, 255], ORANGE = [0xF2, 0x6A, 0x2E, 255];
+  await tool(page, 'Rectangle');
+  await drag(page, { x: 150, y: 150 }, { x: 250, y: 200 }); // picture 225..375 × 225..300, medium: 6 px wide
+  await tool(page, 'Text');
+  await click(page, 160, 215);
+  await page.keyboard.type('Hi');
+  await tool(page, 'Move and resize'); // ends the typing
+  const edge = async (x) => px(await copy(page), x, 112); // the rectangle's left edge at cut-out 75
+  assert.deepEqual(await edge(75), ORANGE);
+  assert.deepEqual(await edge(77), ORANGE, 'inside the 6 px line, 72..78');
+
+  await click(page, 150, 175); // picks the rectangle by its edge
+  await tool(page, 'Red');
+  assert.deepEqual(await edge(75), RED);
+  await tool(page, 'Thin'); // 2 screen px: 3 picture px, 73.5..76.5
+  assert.deepEqual(await edge(75), RED);
+  assert.deepEqual(await edge(77), source(77, 112), 'the thinner line leaves the picture there');
+
+  await page.keyboard.press('Control+z'); // the weight
+  assert.deepEqual((await edge(77)), RED);
+  await page.keyboard.press('Control+z'); // the colour
+  assert.deepEqual(await edge(75), ORANGE);
+  await page.keyboard.press('Control+y');
+  assert.deepEqual(await edge(75), RED);
+
+  // The orange text mark (at cut-out 90, 172) takes the thick size: its ink reaches further right.
+  const ink = async () => {
+    const out = await copy(page);
+    let right = 0;
+    for (let y = 165; y < CUT.h; y++) for (let x = 0; x < CUT.w; x++) if (px(out, x, y).join() === ORANGE.join()) right = Math.max(right, x);
+    return right - 90;
+  };
+  await click(page, 165, 225); // on the text
+  const before = await ink();
+  await tool(page, 'Thick');
+  assert.ok(await ink() > before * 1.3, 'thick text is wider');
+  await page.context().close();
+});
+
+test('a custom colour: picked by its code beside the seven, drawn, remembered, and back with Ctrl+8', async () => {
+  const page = await editor();
+  const swatch = page.locator('#tools button[aria-label="Custom colour"]');
+  const code = page.getByRole('textbox', { name: 'Colour code' });
+  assert.equal(await swatch.getAttribute('title'), 'Custom colour (Ctrl+8)');
+  await swatch.click();
+  await code.fill('#12');
+  await code.press('Enter');
+  assert.equal(await code.getAttribute('aria-invalid'), '', 'a short code is refused');
+  assert.equal(await page.locator('#tools button[aria-label="Orange"]').getAttribute('aria-pressed'), 'true');
+  await code.fill('');
+  await code.pressSequentially('1e90ff'); // keys typed here stay in the field: "e" picks no tool
+  assert.equal(await page.locator('#tools button[aria-label="Move and resize"]').getAttribute('aria-pressed'), 'true');
+  await code.press('Enter');
+  assert.equal(await code.isVisible(), false, 'Enter takes the colour and shuts the box');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.locator('#tools button[aria-label="Orange"]').getAttribute('aria-pressed'), 'false');
+  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('customColour'), localStorage.getItem('color')]), ['"#1E90FF"', '"#1E90FF"']);
+
+  await tool(page, 'Cover private data');
+  await drag(page, { x: 120, y: 120 }, { x: 140, y: 140 });
+  assert.deepEqual(px(await copy(page), 40, 40), [0x1E, 0x90, 0xFF, 255]);
+
+  // A new editor keeps it on its swatch; after a preset, Ctrl+8 brings it back.
+  await page.reload();
+  await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shot_info'));
+  await startShot(page, { id: nextId++, width: 1200, height: 900 });
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  await page.keyboard.press('Control+2');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'false');
+  assert.equal(await swatch.evaluate((b) => getComputedStyle(b).backgroundColor), 'rgb(30, 144, 255)');
+  await page.keyboard.press('Control+8');
+  assert.equal(await swatch.getAttribute('aria-pressed'), 'true');
+  await page.context().close();
+});
+
+test('text background: offered with the text tool, drawn behind the text, and a picked text takes it as one step', async () => {
+  const page = await editor();
+  const option = page.locator('#tools button[aria-label="Text background"]');
+  assert.equal(await option.isVisible(), false, 'not with the move tool');
+  await tool(page, 'Ivory');
+  await tool(page, 'Text');
+  assert.equal(await option.isVisible(), true);
+  await option.click();
+  assert.equal(await option.getAttribute('aria-pressed'), 'true');
+  await click(page, 160, 160); // picture 240, 240: cut-out 90, 90; medium text 36 px, box 9 px out
+  await page.keyboard.type('Hi');
+  await page.keyboard.press('Enter');
+  // Just left of the first letter, inside the box: dark, where the picture was.
+  const at = async () => px(await copy(page), 85, 105);
+  const dark = (p) => p[0] < 70 && p[1] < 70 && p[2] < 70;
+  assert.ok(dark(await at()), JSON.stringify(await at()));
+  assert.equal(await page.evaluate(() => localStorage.getItem('textBackdrop')), 'true');
+
+  await tool(page, 'Move and resize');
+  assert.equal(await option.isVisible(), false);
+  await click(page, 165, 172); // picks the text
+  assert.equal(await option.isVisible(), true, 'a picked text offers it');
+  await page.keyboard.press('Shift+T');
+  assert.deepEqual(await at(), source(85, 105), 'off: the picture shows again');
+  await page.keyboard.press('Control+z');
+  assert.ok(dark(await at()));
+  await page.context().close();
+});
+
+test('the custom colour box stays on the page: above the swatch, below it when the bar is at the top', async () => {
+  const page = await openEditor(browser, server.origin, { viewport: { width: 1280, height: 800 } });
+  await startShot(page, { id: nextId++, width: 1280, height: 800 });
+  const swatch = page.locator('#tools button[aria-label="Custom colour"]');
+  const where = async () => {
+    await swatch.click();
+    const s = await swatch.boundingBox(), b = await page.locator('#tools .custom-box').boundingBox();
+    await swatch.click(); // shuts it
+    return b.y >= 0 && (b.y + b.height <= s.y ? 'above' : b.y >= s.y + s.height ? 'below' : 'over');
+  };
+  await drag(page, { x: 100, y: 100 }, { x: 300, y: 250 });
+  assert.equal(await where(), 'above');
+  // A selection from just below a bar's height to the bottom puts the bar 8 px from the top.
+  const h = (await page.locator('#tools').boundingBox()).height;
+  await page.keyboard.press('1'); // drops the selection
+  await drag(page, { x: 600, y: 790 }, { x: 800, y: h + 18 });
+  assert.equal((await page.locator('#tools').boundingBox()).y, 8);
+  assert.equal(await where(), 'below');
   await page.context().close();
 });

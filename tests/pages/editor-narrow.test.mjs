@@ -53,7 +53,7 @@ for (const [width, height] of [[360, 270], [512, 384], [640, 480], [800, 600], [
       assert.equal((await rows(page, `#tools [data-group="${group}"] > button`)).length, 1, `the ${group} group is on one row`);
     }
 
-    await page.locator('#tools button[title="Background"]').click();
+    await page.locator('#tools button[aria-label="Background"]').click();
     const panel = await box(page, '#panel');
     assertInside(panel, size, 8, 'panel');
     assert.ok(panel.y >= 8 && panel.y + panel.height <= height - 8);
@@ -86,7 +86,7 @@ test('the bars fit again when the page changes width', async () => {
   await page.setViewportSize({ width: 512, height: 384 });
   await page.waitForFunction(() => document.querySelector('#shapes').dataset.fitRoom === '496');
   assert.equal((await rows(page, '#shapes button')).length, 1);
-  assert.equal((await rows(page, '#tools button')).length, 2);
+  assert.equal((await rows(page, '#tools button')).length, 3);
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.waitForFunction(() => document.querySelector('#tools').dataset.fitRoom === '1264');
   assert.equal(await page.locator('#tools').getAttribute('class'), 'bar');

@@ -91,10 +91,11 @@ test('without a window list Window is disabled with the reason as its tooltip, a
   assert.deepEqual(await selection(page), { shape: 'rect', x: 150, y: 150, w: 300, h: 225 });
   assert.equal(await page.evaluate(() => localStorage.getItem('shape')), '"window"');
 
-  // The next shot has a list: the button works again, without a tooltip, and the choice is back.
+  // The next shot has a list: the button works again, its tooltip is its name and key, and the
+  // choice is back.
   await startShot(page, { id: nextId++, ...BIG, windows: WINDOWS, windowsError: null });
   assert.equal(await windowButton(page).isDisabled(), false);
-  assert.equal(await windowButton(page).getAttribute('title'), null);
+  assert.equal(await windowButton(page).getAttribute('title'), 'Window (6)');
   assert.equal(await pressed(page, 'window'), 'true');
   await page.context().close();
 });

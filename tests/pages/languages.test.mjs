@@ -153,3 +153,41 @@ test('the editor: German names on its bars; in Arabic the bars mirror and text i
   assert.equal(arabic.__errors, undefined);
   await arabic.context().close();
 });
+
+test('the editor\'s key list in German and Arabic: its words translated, the keys as they are', async () => {
+  for (const [language, title, pen, move] of [['de', 'Tasten', 'Stift', /Auswahl verschieben/], ['ar', 'المفاتيح', 'قلم', /تحريك التحديد/]]) {
+    const page = await openEditor(language);
+    await page.keyboard.press('F1');
+    const list = page.getByRole('dialog', { name: title });
+    assert.ok(await list.isVisible(), language);
+    const rows = await list.locator('.key-row').evaluateAll((rs) => rs.map((r) => [r.children[0].textContent, r.children[1].textContent]));
+    assert.ok(rows.some(([k, what]) => k === 'P' && what === pen), `${language}: ${JSON.stringify(rows.slice(0, 12))}`);
+    assert.ok(rows.some(([k, what]) => k === 'Ctrl+Z' && !/[A-Za-z]{3}/.test(what) === (language === 'ar')), language);
+    assert.ok(rows.some(([, what]) => move.test(what)), language);
+    assert.equal(await page.locator('#keys kbd').first().getAttribute('dir'), 'ltr');
+    await page.context().close();
+  }
+});
+
+test('the editor\'s card name, own colour and text background in German and Arabic', async () => {
+  const cases = [
+    ['de', 'Anthrazit · Story 1080 × 1920', 'Eigene Farbe (Ctrl+8)', 'Texthintergrund (Shift+T)'],
+    ['ar', 'فحمي · قصة 1080 × 1920', 'لون مخصص (Ctrl+8)', 'خلفية النص (Shift+T)'],
+  ];
+  for (const [language, card, own, backdrop] of cases) {
+    const page = await openEditor(language);
+    await page.evaluate(() => localStorage.setItem('background', '{"color":"carbon","size":"1080x1920"}'));
+    await page.reload();
+    await page.waitForFunction(() => window.__calls.some((c) => c.name === 'shot_info'));
+    await startShot(page);
+    await page.mouse.move(300, 200);
+    await page.mouse.down();
+    await page.mouse.move(500, 400, { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await page.locator('#tools .live-word').textContent(), card, language);
+    assert.equal(await page.locator('#tools button.custom').getAttribute('title'), own, language);
+    await page.keyboard.press('t');
+    assert.equal(await page.locator('#tools [data-act="text-backdrop"]').getAttribute('title'), backdrop, language);
+    await page.context().close();
+  }
+});

@@ -5,6 +5,7 @@ import { polyline, spanDrag } from './strokes.js';
 export default {
   type: 'arrow',
   title: t('Arrow'),
+  key: 'A',
   press: (p, ed) => spanDrag('arrow', p, ed),
   draw(ctx, { a, b, size }) {
     const angle = Math.atan2(b.y - a.y, b.x - a.x);

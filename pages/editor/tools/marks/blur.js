@@ -18,9 +18,11 @@ function small(source, r) {
 export default {
   type: 'blur',
   title: t('Blur'),
+  key: 'B',
   secondGroup: true,
   hint: t('Blur is only a look and may be read back. For passwords and other secrets use Cover private data.'),
   press: (p, ed) => spanDrag('blur', p, ed),
+  unstyled: true, // drawn from the picture alone
   draw(ctx, op, source) {
     const r = source && boxOn(source, op);
     if (!r) return;

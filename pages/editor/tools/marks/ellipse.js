@@ -6,6 +6,7 @@ import { spanDrag } from './strokes.js';
 export default {
   type: 'ellipse',
   title: t('Ellipse'),
+  key: 'E',
   press: (p, ed) => spanDrag('ellipse', p, ed),
   draw(ctx, op) {
     const r = normRect(op.a, op.b);

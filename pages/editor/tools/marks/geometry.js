@@ -12,6 +12,13 @@ function textWidth(op) {
   return Math.max(...String(op.text).split('\n').map((l) => measurer.measureText(l).width));
 }
 
+// The box a text's lines fill, and how far its backdrop reaches beyond it.
+export function textBlock(op) {
+  const lines = String(op.text).split('\n').length;
+  return { x: op.x, y: op.y, w: textWidth(op), h: op.size * (lines * 1.25 + 0.12) };
+}
+export const backdropPad = (op) => op.size * 0.25;
+
 // Half the width of the mark's line: how far its ink reaches beyond its points.
 const reach = (op) => (op.type === 'highlight' ? op.size * 2.5 : (op.size ?? 0) / 2);
 
@@ -35,8 +42,9 @@ export function markBox(op) {
   }
   if (op.type === 'step') return { x: op.x - op.r - 1, y: op.y - op.r - 1, w: op.r * 2 + 2, h: op.r * 2 + 2 };
   if (op.type === 'text') {
-    const lines = String(op.text).split('\n').length;
-    return { x: op.x - 2, y: op.y - 2, w: textWidth(op) + 4, h: op.size * (lines * 1.25 + 0.12) + 4 };
+    const b = textBlock(op);
+    const pad = (op.backdrop ? backdropPad(op) : 0) + 2;
+    return { x: b.x - pad, y: b.y - pad, w: b.w + 2 * pad, h: b.h + 2 * pad };
   }
   return null;
 }

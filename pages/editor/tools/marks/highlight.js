@@ -6,6 +6,7 @@ import { polyline, pathDrag } from './strokes.js';
 export default {
   type: 'highlight',
   title: t('Highlighter'),
+  key: 'H',
   press: (p, ed) => pathDrag('highlight', p, ed),
   draw(ctx, op) {
     ctx.lineWidth = op.size * 5;

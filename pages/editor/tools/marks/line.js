@@ -5,6 +5,7 @@ import { polyline, spanDrag } from './strokes.js';
 export default {
   type: 'line',
   title: t('Line'),
+  key: 'L',
   press: (p, ed) => spanDrag('line', p, ed),
   draw(ctx, op) {
     polyline(ctx, [op.a, op.b]);

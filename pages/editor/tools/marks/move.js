@@ -27,6 +27,7 @@ const handleAt = (sel, p, ed) => handles(sel).find((h) => ed.near(h, p, 9));
 export default {
   type: 'move',
   title: t('Move and resize'),
+  key: 'M',
   showsHandles: true,
   press(p, ed) {
     const original = ed.selection;

@@ -5,6 +5,7 @@ import { polyline, pathDrag } from './strokes.js';
 export default {
   type: 'pen',
   title: t('Pen'),
+  key: 'P',
   press: (p, ed) => pathDrag('pen', p, ed),
   draw(ctx, op) {
     polyline(ctx, op.points);

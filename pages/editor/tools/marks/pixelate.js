@@ -32,9 +32,11 @@ function blocks(source, r) {
 export default {
   type: 'pixelate',
   title: t('Pixelate'),
+  key: 'K',
   secondGroup: true,
   hint: t('Pixelate blurs detail into blocks. For passwords and other secrets use Cover private data.'),
   press: (p, ed) => spanDrag('pixelate', p, ed),
+  unstyled: true, // drawn from the picture alone
   draw(ctx, op, source) {
     const r = source && boxOn(source, op);
     if (!r) return;

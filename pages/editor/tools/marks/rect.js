@@ -6,6 +6,7 @@ import { spanDrag } from './strokes.js';
 export default {
   type: 'rect',
   title: t('Rectangle'),
+  key: 'R',
   press: (p, ed) => spanDrag('rect', p, ed),
   draw(ctx, op) {
     const r = normRect(op.a, op.b);

@@ -15,11 +15,16 @@ function numberColour(fill) {
 export default {
   type: 'step',
   title: t('Numbered step'),
+  key: 'N',
   secondGroup: true,
   // Circles grow with the line weight: radius 12, 14 or 18 screen pixels.
   press(p, ed) {
     const line = WEIGHTS[ed.weight].line;
     return { mark: { ...newMark('step', ed), x: p.x, y: p.y, r: (10 + line) * ed.unit() } };
+  },
+  weighted(op, weight, unit) {
+    const line = WEIGHTS[weight].line;
+    return { ...op, size: line * unit, r: (10 + line) * unit };
   },
   draw(ctx, op, source, number) {
     ctx.beginPath();
