@@ -36,8 +36,9 @@ export function refresh() {
 }
 
 // Saves the kept settings with `changes` laid over them, then paints what the native side
-// kept: the new report on success, a fresh read after a failure.
-export function save(changes) {
+// kept: the new report on success, a fresh read after a failure. `say` shows the outcome
+// (the status line unless the change has its own place for it).
+export function save(changes, say = showStatus) {
   return inTurn(async () => {
     if (!report) {
       // Without a report there is no whole record to send; reading one is all we can do.
@@ -47,9 +48,9 @@ export function save(changes) {
     }
     try {
       report = await invoke('save_settings', { new: { ...report.settings, ...changes } });
-      showStatus(t('Saved.'));
+      say(t('Saved.'), false);
     } catch (e) {
-      showFailure(e);
+      say(String(e), true);
       try { await readState(); } catch { /* keep the old report and its failure message */ }
     }
     painter(report);

@@ -438,6 +438,25 @@ Result<void> GtkWindowShell::focus(const std::string& label) {
   });
 }
 
+// An active grab outranks the passive grabs other programs hold on key combinations. Letting
+// go only while the window still shows: a hidden window lost the grab already, and a grab taken
+// since (an editor's) is not ours to end.
+void GtkWindowShell::hold_keyboard(const std::string& label, bool on) {
+  (void)on_window(label, [this, on](View& v) -> Result<void> {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(v.window)));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(v.window));
+    bool shown = window && gtk_widget_get_mapped(GTK_WIDGET(v.window));
+    if (!on) {
+      if (keyboard_held_ && shown) gdk_seat_ungrab(seat);
+      keyboard_held_ = false;
+      return {};
+    }
+    keyboard_held_ = shown && gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr,
+                                            nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    return {};
+  }, false);
+}
+
 Result<void> GtkWindowShell::center(const std::string& label) {
   return on_window(label, [](View& v) -> Result<void> {
     auto area = monitor_of_window(v.window);
