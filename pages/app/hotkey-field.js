@@ -37,6 +37,14 @@ export function showVerdict(field, text, failure = false) {
   else field.removeAttribute('aria-invalid');
 }
 
+// A change of view or tab clears the recorder's last words, as it clears the status line; a
+// field marked as held by another program stays marked.
+export function clearVerdicts() {
+  for (const field of document.querySelectorAll('input.shortcut')) {
+    if (!field.dataset.taken && document.activeElement !== field) showVerdict(field, '');
+  }
+}
+
 // The held modifiers in the written order, with the key when one is down.
 function heldText(e, superDown) {
   const parts = [];

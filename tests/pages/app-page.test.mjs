@@ -245,6 +245,7 @@ test('recording a shortcut: held keys show live, a complete one is saved, the ve
   assert.ok(line.x >= box.x - 1 && line.x + line.width <= box.x + box.width + 1);
   await page.click('#back');
   assert.equal(await page.textContent('#keys-line'), 'or press Ctrl+Shift+S');
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: '', failure: false }, 'a change of view clears it');
   await close(page);
 });
 
@@ -293,6 +294,9 @@ test('the Hotkeys tab marks the shortcut another program holds, as the recorder 
   await options(page, 'Hotkeys');
   assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Another program uses Alt+Shift+X.', failure: true });
   assert.deepEqual(await verdict(page, 'fullKey'), { text: '', failure: false });
+  await page.getByRole('tab', { name: 'General' }).click();
+  await page.getByRole('tab', { name: 'Hotkeys' }).click();
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Another program uses Alt+Shift+X.', failure: true }, 'it stays');
   // Switched off, it holds nothing and is not marked.
   await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'options'); },
     report({ settings: { shotEnabled: false }, shotOk: true }));

@@ -250,6 +250,9 @@ test('Arabic: paths, keys and sizes read left to right inside right-to-left page
 
   const editor = await openEditor('ar');
   await editor.mouse.move(100, 100);
+  await editor.waitForFunction(() => !document.getElementById('loupe').hidden);
+  assert.match(await editor.textContent('#loupe .loupe-text'), /^\d+, \d+ {2}#[0-9A-F]{6}$/);
+  assert.equal(await readsLeftToRight(editor, '#loupe .loupe-text'), true, 'the magnifier\'s place and colour');
   await editor.mouse.down();
   await editor.mouse.move(700, 500, { steps: 4 });
   await editor.mouse.up();
