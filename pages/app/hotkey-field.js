@@ -15,8 +15,9 @@ import { sameKeys, shortcutLabel } from './key-labels.js';
 import { current, pauseHotkeys, refresh, save } from './store.js';
 
 const SUPER_CODES = new Set(['MetaLeft', 'MetaRight', 'OSLeft', 'OSRight']);
+// Keys that are no shortcut's key (modifiers, and the lock keys): the field shows what is held and waits.
 const MODIFIER_CODES = new Set(['ControlLeft', 'ControlRight', 'AltLeft', 'AltRight', 'ShiftLeft', 'ShiftRight',
-  'AltGraph', ...SUPER_CODES]);
+  'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', ...SUPER_CODES]);
 
 // The other action of a field, by the setting its text is kept in.
 const OTHER = {
@@ -24,7 +25,7 @@ const OTHER = {
   fullKey: { key: 'shotKey', enabled: 'shotEnabled', action: () => t('Screenshot') },
 };
 
-const verdictOf = (field) => document.getElementById(field.getAttribute('aria-describedby').split(' ').at(-1));
+const verdictOf = (field) => document.getElementById(`${field.dataset.key}-verdict`);
 
 // What the line under a field says; `failure` makes the field and the line red.
 export function showVerdict(field, text, failure = false) {
@@ -45,7 +46,7 @@ export function clearVerdicts() {
   }
 }
 
-// The held modifiers in the written order, with the key when one is down.
+// The modifiers held, in the written order.
 function heldText(e, superDown) {
   const parts = [];
   if (e.ctrlKey) parts.push('Ctrl');
