@@ -141,6 +141,28 @@ test('two quick changes both reach the native side', async () => {
   await close(page);
 });
 
+test('a box ticked while an earlier change is on its way stays ticked when that change comes back', async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    const echo = window.__answers.save_settings;
+    window.__held = [];
+    window.__answers.save_settings = (a) => new Promise((r) => window.__held.push(() => r(echo(a))));
+  });
+  await options(page, 'General');
+  await page.getByLabel('Keep the selected area position').check();
+  await page.getByLabel('Capture the cursor on a screenshot').check();
+  const cursor = page.getByLabel('Capture the cursor on a screenshot');
+  // The first change comes back, with the cursor box still off in its record; the second is sent.
+  await page.evaluate(() => window.__held.shift()());
+  await page.waitForFunction(() => window.__held.length === 1);
+  assert.equal(await cursor.isChecked(), true);
+  await page.evaluate(() => window.__held.shift()());
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved.');
+  assert.equal(await cursor.isChecked(), true);
+  assert.equal(await page.getByLabel('Keep the selected area position').isChecked(), true);
+  await close(page);
+});
+
 test('a refused change shows the native text unchanged and puts the stored value back', async () => {
   const text = 'Set, but not remembered: Permission denied (os error 13)';
   const page = await open(report(), { save_settings: { error: text } });
