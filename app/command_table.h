@@ -79,7 +79,7 @@ CommandReply error_reply(std::string text);
 // adds its one call to build_command_table() in app/command_table.cpp.
 void add_window_commands(CommandTable& table);    // app/window_commands.cpp
 void add_settings_commands(CommandTable& table);  // settings/: "get_state", "save_settings", "set_autostart"
-void add_hotkey_commands(CommandTable& table);    // hotkeys/: "pause_hotkeys", "set_up_desktop_shortcuts", "allow_screenshots"
+void add_hotkey_commands(CommandTable& table);    // hotkeys/: "pause_hotkeys", "shortcut_taken", "set_up_desktop_shortcuts", "allow_screenshots"
 void add_shot_commands(CommandTable& table);      // capture/: "take_shot", "shot_info", "shot_pixels", ...
 void add_output_commands(CommandTable& table);    // output/: "copy_shot", "copy_area", "pin_shot", "save_shot"
 

@@ -100,6 +100,9 @@ class HotkeyService {
   // (another program holds it, no key gives it, another action has it already).
   virtual Result<void> bind(ShortcutAction action, const Shortcut& shortcut) = 0;
   virtual void unbind_all() = 0;
+  // True when another program holds the shortcut now; false where that cannot be known
+  // (a desktop that binds the shortcuts answers when they are bound). Binds nothing.
+  virtual bool held_elsewhere(const Shortcut& shortcut) { (void)shortcut; return false; }
   // Ends the service's thread: once this returns no handler call runs or starts, whatever
   // the handler reaches may go. Later calls do nothing.
   virtual void stop() = 0;

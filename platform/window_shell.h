@@ -60,6 +60,10 @@ class WindowShell {
   // what the user drew.
   virtual void editors_unused() {}
 
+  // While on, every key goes to the window's page, even a combination another program holds
+  // system-wide (a shortcut being recorded). Where a shell cannot, it does nothing.
+  virtual void hold_keyboard(const std::string& label, bool on) { (void)label, (void)on; }
+
   // Sends an event with a JSON payload to every window's page.
   virtual Result<void> emit(const std::string& event, const nlohmann::json& payload) = 0;
 

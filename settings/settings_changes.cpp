@@ -1,6 +1,7 @@
 #include "settings/settings_changes.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/translate.h"
 #include "hotkeys/apply_hotkeys.h"
@@ -19,6 +20,18 @@ std::string cannot_be_used(const std::string& text) {
 
 bool acceptable(const std::string& text) { return shortcut_usable(text) && parse_shortcut(text).has_value(); }
 
+// Two actions on the same keys would leave one of them dead: the one this change gave the
+// keys to is refused, naming the action that has them (the screenshot's when both changed).
+std::optional<std::string> same_keys_for_both(const Settings& old, const Settings& next) {
+  if (!next.shotEnabled || !next.fullEnabled || parse_shortcut(next.shotKey) != parse_shortcut(next.fullKey))
+    return std::nullopt;
+  bool full_moved = next.fullKey != old.fullKey || next.fullEnabled != old.fullEnabled;
+  bool shot_moved = next.shotKey != old.shotKey || next.shotEnabled != old.shotEnabled;
+  if (!full_moved && !shot_moved) return std::nullopt;  // a file that had them so: left as it was
+  const char* holder = full_moved ? _("Screenshot") : _("Save full screen at once");
+  return fill(_("Already used for {action}."), {{"action", holder}});
+}
+
 }  // namespace
 
 Settings normalised_settings(Settings s) {
@@ -34,6 +47,7 @@ Result<nlohmann::ordered_json> save_settings(App& app, Settings incoming) {
   // Refused before anything changes; the screenshot shortcut is named first.
   if (next.shotEnabled && !acceptable(next.shotKey)) return fail(cannot_be_used(next.shotKey));
   if (next.fullEnabled && !acceptable(next.fullKey)) return fail(cannot_be_used(next.fullKey));
+  if (auto both = same_keys_for_both(old, next)) return fail(*both);
 
   auto [shot_ok, full_ok] = apply_hotkeys(app, next);
   // Only a shortcut this change touched can refuse it; one that was already not registered

@@ -2,7 +2,7 @@
 // page then shows what the native side reports back.
 import { invoke, listen } from '../shared/bridge.js';
 import { t, translatePage } from '../shared/i18n.js';
-import { recordShortcuts } from './hotkey-field.js';
+import { clearVerdicts, recordShortcuts } from './hotkey-field.js';
 import { paint } from './paint.js';
 import { clearStatus, showFailure, showStatus } from './status.js';
 import { dismissTrayHint } from './tray-hint.js';
@@ -25,6 +25,7 @@ function showView(name) {
   // selected tab or back to the button that opened Options.
   if (hadFocus) (options ? $('options').querySelector('[aria-selected="true"]') : $('show-options')).focus();
   clearStatus();
+  clearVerdicts();
 }
 
 function selectTab(name) {
@@ -34,6 +35,7 @@ function selectTab(name) {
     $(`section-${tab}`).hidden = tab !== name;
   }
   clearStatus();
+  clearVerdicts();
 }
 
 const failuresToStatus = (promise) => promise.catch(showFailure);

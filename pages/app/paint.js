@@ -1,13 +1,15 @@
 // Fills every control and line of the app page from a state report.
 import { t } from '../shared/i18n.js';
+import { showVerdict } from './hotkey-field.js';
+import { shortcutLabel } from './key-labels.js';
 import { paintTrayHint } from './tray-hint.js';
 
 // The start page's warning: the shortcuts that are switched on but held by another program.
 export function warningText(report) {
   const { settings, shotOk, fullOk } = report;
   const taken = [];
-  if (!shotOk && settings.shotKey) taken.push(settings.shotKey);
-  if (!fullOk && settings.fullKey) taken.push(settings.fullKey);
+  if (!shotOk && settings.shotKey) taken.push(shortcutLabel(settings.shotKey));
+  if (!fullOk && settings.fullKey) taken.push(shortcutLabel(settings.fullKey));
   if (taken.length === 0) return '';
   const keys = taken.length === 1 ? taken[0] : t('{first} and {second}', { first: taken[0], second: taken[1] });
   return t('{keys} is used by another app. Pick another one in Options, Hotkeys.', { keys });
@@ -91,7 +93,7 @@ function paintKeysLine(report) {
   if (shotEnabled && report.shotOk && !keysWaitForDesktop(report)) {
     const cap = document.createElement('span');
     cap.className = 'keycap';
-    cap.textContent = shotKey;
+    cap.textContent = shortcutLabel(shotKey);
     // The key cap's place in the sentence is the translation's: "{key}" marks it.
     const [before, after = ''] = t('or press {key}').split('{key}');
     line.replaceChildren(before, cap, after);
@@ -99,6 +101,24 @@ function paintKeysLine(report) {
   } else {
     line.replaceChildren();
     line.hidden = true;
+  }
+}
+
+// Each field shows its stored shortcut; one that is switched on but held by another program
+// is marked where the start page's warning sends the user, in the recorder's words.
+function paintShortcutFields(report) {
+  const ok = { shotKey: report.shotOk, fullKey: report.fullOk };
+  const enabled = { shotKey: report.settings.shotEnabled, fullKey: report.settings.fullEnabled };
+  for (const field of document.querySelectorAll('input.shortcut')) {
+    if (document.activeElement === field) continue;
+    const text = report.settings[field.dataset.key] ?? '';
+    field.value = shortcutLabel(text);
+    if (enabled[field.dataset.key] && !ok[field.dataset.key] && text) {
+      showVerdict(field, t('Another program uses {shortcut}.', { shortcut: shortcutLabel(text) }), true);
+      field.dataset.taken = 'true';
+    } else if (field.dataset.taken) {
+      showVerdict(field, '');
+    }
   }
 }
 
@@ -116,9 +136,7 @@ export function paint(report) {
   for (const box of document.querySelectorAll('input[data-setting]')) box.checked = Boolean(settings[box.dataset.setting]);
   document.getElementById('autostart').checked = Boolean(report.autostart);
   document.getElementById('folder').textContent = report.folder ?? '';
-  for (const field of document.querySelectorAll('input.shortcut')) {
-    if (document.activeElement !== field) field.value = settings[field.dataset.key] ?? '';
-  }
+  paintShortcutFields(report);
   document.getElementById('format').value = settings.format === 'jpg' ? 'jpg' : 'png';
   const quality = document.getElementById('quality');
   if (!quality.matches(':active')) {

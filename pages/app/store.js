@@ -7,6 +7,7 @@ import { showStatus, showFailure } from './status.js';
 
 let report = null;
 let queue = Promise.resolve();
+let painting = 0; // jobs queued or running that end by painting
 let painter = () => {};
 
 export const current = () => report;
@@ -19,40 +20,53 @@ export function inTurn(job) {
   return run;
 }
 
+// The same for a job that ends by painting (paintUnlessMoreWaits).
+function inTurnPainting(job) {
+  painting += 1;
+  return inTurn(() => Promise.resolve().then(job).finally(() => { painting -= 1; }));
+}
+
+// Paints the kept report unless a later painting job waits: that one paints what it gets, and
+// painting now would show an older record for a moment (a box just ticked, unticked again).
+function paintUnlessMoreWaits() {
+  if (painting <= 1) painter(report);
+}
+
 async function readState() {
   report = await invoke('get_state');
 }
 
 // Re-reads the report and paints it; a failure goes to the status line.
 export function refresh() {
-  return inTurn(async () => {
+  return inTurnPainting(async () => {
     try {
       await readState();
     } catch (e) {
       showFailure(e);
     }
-    painter(report);
+    paintUnlessMoreWaits();
   });
 }
 
 // Saves the kept settings with `changes` laid over them, then paints what the native side
-// kept: the new report on success, a fresh read after a failure.
-export function save(changes) {
-  return inTurn(async () => {
+// kept: the new report on success, a fresh read after a failure. `say` shows the outcome
+// (the status line unless the change has its own place for it).
+export function save(changes, say = showStatus) {
+  return inTurnPainting(async () => {
     if (!report) {
       // Without a report there is no whole record to send; reading one is all we can do.
       try { await readState(); } catch (e) { showFailure(e); }
-      painter(report);
+      paintUnlessMoreWaits();
       return;
     }
     try {
       report = await invoke('save_settings', { new: { ...report.settings, ...changes } });
-      showStatus(t('Saved.'));
+      say(t('Saved.'), false);
     } catch (e) {
-      showFailure(e);
+      say(String(e), true);
       try { await readState(); } catch { /* keep the old report and its failure message */ }
     }
-    painter(report);
+    paintUnlessMoreWaits();
   });
 }
 
@@ -73,14 +87,14 @@ export function pauseHotkeys(on) {
 
 // Has the native side write the shortcuts into the desktop's own settings; paints what it reports.
 export function setUpDesktopShortcuts() {
-  return inTurn(async () => {
+  return inTurnPainting(async () => {
     try {
       report = await invoke('set_up_desktop_shortcuts');
       showStatus(t('Saved.'));
     } catch (e) {
       showFailure(e);
     }
-    painter(report);
+    paintUnlessMoreWaits();
   });
 }
 

@@ -164,6 +164,11 @@ class FakeHotkeyService : public HotkeyService {
     return {};
   }
   void unbind_all() override { bound.clear(); }
+  bool held_elsewhere(const Shortcut& s) override {
+    for (auto& o : held_by_others)
+      if (o == s) return true;
+    return false;
+  }
   void set_late_failure_handler(LateFailure h) override { late_failure_ = std::move(h); }
   // The desktop fails the binding of `action` after bind() had accepted it.
   void fail_late(ShortcutAction action, const std::string& reason) {

@@ -442,6 +442,28 @@ Result<void> GtkWindowShell::focus(const std::string& label) {
   });
 }
 
+// On X11 an active grab outranks the passive grabs other programs hold on key combinations
+// (Wayland has no such grabs: the desktop keeps the shortcuts). Letting go only while the
+// window still shows: a hidden window lost the grab already, and a grab taken since (an
+// editor's) is not ours to end.
+void GtkWindowShell::hold_keyboard(const std::string& label, bool on) {
+  (void)on_window(label, [this, on](View& v) -> Result<void> {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(v.window));
+    if (!GDK_IS_X11_DISPLAY(display)) return {};
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(v.window));
+    bool shown = window && gtk_widget_get_mapped(GTK_WIDGET(v.window));
+    if (!on) {
+      if (keyboard_held_ && shown) gdk_seat_ungrab(seat);
+      keyboard_held_ = false;
+      return {};
+    }
+    keyboard_held_ = shown && gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr,
+                                            nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    return {};
+  }, false);
+}
+
 Result<void> GtkWindowShell::center(const std::string& label) {
   return on_window(label, [](View& v) -> Result<void> {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(v.window));

@@ -73,6 +73,7 @@ class GtkWindowShell : public WindowShell {
   void prepare_frozen() override;
   void page_painted(const std::string& label) override;
   void editors_unused() override;
+  void hold_keyboard(const std::string& label, bool on) override;
   Result<void> emit(const std::string& event, const nlohmann::json& payload) override;
   void quit(int status) override;
 
@@ -124,6 +125,7 @@ class GtkWindowShell : public WindowShell {
   std::map<std::string, WindowSpec> deferred_;          // main thread only
   PageWatchdog watchdog_;
   std::unique_ptr<MemoryGiveBack> give_back_;  // declared after the context: destroyed before it
+  bool keyboard_held_ = false;  // hold_keyboard's grab; the server drops it when the window hides
   QuietTimer editor_rest_;  // from editors_unused to release_editors; stopped by a shot
   // The editor window last given the keyboard, while it is shown (main thread only).
   std::optional<std::string> editor_focus_;

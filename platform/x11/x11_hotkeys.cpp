@@ -143,15 +143,11 @@ void X11HotkeyService::stop() {
   handler_ = nullptr;
 }
 
-Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& shortcut) {
-  std::lock_guard lock(mutex_);
-  for (auto& g : grabs_)
-    if (g.shortcut == shortcut) return fail(_("This shortcut is registered already."));
+Result<X11HotkeyService::Tried> X11HotkeyService::try_grab(const Shortcut& shortcut) {
   auto sym = keysym_of(shortcut.key);
   if (!sym) return fail(fill(_("Unknown key {key}."), {{"key", shortcut.key}}));
-  auto codes = keycodes_of(syms_, *sym);
-  if (codes.empty()) return fail(fill(_("No key gives {key} on this keyboard."), {{"key", shortcut.key}}));
-  uint16_t mods = mask_of(shortcut.modifiers);
+  Tried tried{keycodes_of(syms_, *sym), mask_of(shortcut.modifiers)};
+  if (tried.codes.empty()) return fail(fill(_("No key gives {key} on this keyboard."), {{"key", shortcut.key}}));
 
   struct Pending {
     xcb_keycode_t code;
@@ -159,31 +155,51 @@ Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& short
     xcb_void_cookie_t cookie;
   };
   std::vector<Pending> pending;
-  for (xcb_keycode_t code : codes)
+  for (xcb_keycode_t code : tried.codes)
     for (uint16_t variant : lock_variants())
-      pending.push_back({code, uint16_t(mods | variant),
-                         xcb_grab_key_checked(conn_, 1, root_, mods | variant, code, XCB_GRAB_MODE_ASYNC,
+      pending.push_back({code, uint16_t(tried.mods | variant),
+                         xcb_grab_key_checked(conn_, 1, root_, tried.mods | variant, code, XCB_GRAB_MODE_ASYNC,
                                               XCB_GRAB_MODE_ASYNC)});
   // Every reply is collected (so no error lingers), then a partial grab is undone as a whole.
-  bool taken = false;
   std::vector<Pending> made;
   for (auto& p : pending) {
     if (xcb_generic_error_t* error = xcb_request_check(conn_, p.cookie)) {
-      taken = true;
+      tried.taken = true;
       std::free(error);
     } else {
       made.push_back(p);
     }
   }
-  if (taken) {
+  if (tried.taken) {
     for (auto& p : made) xcb_ungrab_key(conn_, p.code, root_, p.mods);
     xcb_flush(conn_);
-    wake();
-    return fail(_("Another program holds this shortcut."));
   }
-  for (xcb_keycode_t code : codes) grabs_.push_back({code, mods, shortcut, action});
+  return tried;
+}
+
+Result<void> X11HotkeyService::bind(ShortcutAction action, const Shortcut& shortcut) {
+  std::lock_guard lock(mutex_);
+  for (auto& g : grabs_)
+    if (g.shortcut == shortcut) return fail(_("This shortcut is registered already."));
+  auto tried = try_grab(shortcut);
+  if (!tried) return fail(tried.error());
   wake();
+  if (tried->taken) return fail(_("Another program holds this shortcut."));
+  for (xcb_keycode_t code : tried->codes) grabs_.push_back({code, tried->mods, shortcut, action});
   return {};
+}
+
+bool X11HotkeyService::held_elsewhere(const Shortcut& shortcut) {
+  std::lock_guard lock(mutex_);
+  for (auto& g : grabs_)
+    if (g.shortcut == shortcut) return false;  // ours
+  auto tried = try_grab(shortcut);
+  if (tried && !tried->taken) {
+    for (xcb_keycode_t code : tried->codes) ungrab(code, tried->mods);
+    xcb_flush(conn_);
+  }
+  wake();
+  return tried && tried->taken;
 }
 
 void X11HotkeyService::ungrab(xcb_keycode_t code, uint16_t mods) {

@@ -25,6 +25,8 @@ class X11HotkeyService : public HotkeyService {
   // modifiers. When another client holds any of them, the grabs made so far are undone.
   Result<void> bind(ShortcutAction action, const Shortcut& shortcut) override;
   void unbind_all() override;
+  // Tries the grabs bind() would make and undoes them at once.
+  bool held_elsewhere(const Shortcut& shortcut) override;
   // Ends the event thread; the grabs go with the connection when the service is destroyed.
   void stop() override;
 
@@ -46,6 +48,14 @@ class X11HotkeyService : public HotkeyService {
   uint16_t mask_of(uint8_t modifiers) const;
   std::vector<uint16_t> lock_variants() const;
   void ungrab(xcb_keycode_t code, uint16_t mods);
+  struct Tried {
+    std::vector<xcb_keycode_t> codes;
+    uint16_t mods = 0;
+    bool taken = false;
+  };
+  // Grabs every keycode and lock variant of `shortcut`; when another client holds any of them,
+  // the grabs made are undone and `taken` is set. Caller holds mutex_.
+  Result<Tried> try_grab(const Shortcut& shortcut);
   void regrab_after_mapping_change(const xcb_mapping_notify_event_t& event);
   std::vector<GrabKey> grabbed_keys() const;
   void wake();

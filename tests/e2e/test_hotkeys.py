@@ -8,7 +8,7 @@ import time
 from harness import KelvoTestCase, main, wait_until
 
 SHIFT_MASK, MOD1_MASK = 1, 8  # Alt is Mod1 on Xvfb's keyboard map
-XK_X, XK_PRINT = 0x78, 0xff61
+XK_X, XK_Q, XK_PRINT = 0x78, 0x71, 0xff61
 
 
 class OtherApp:
@@ -69,6 +69,32 @@ class HeldShortcut(KelvoTestCase):
                            what="a full-screen save")
         self.assertEqual(len(saved), 1)
         self.assertEqual(shots_shown(self.s), 0)
+
+
+class Recording(KelvoTestCase):
+    def test_keys_another_program_holds_reach_the_recorder_which_says_so(self):
+        # While a field records, the app window holds the keyboard: another program's grab
+        # would otherwise take the key and the field would wait without a word.
+        other = OtherApp(self.s.display, XK_Q, MOD1_MASK | SHIFT_MASK)
+        self.addCleanup(other.close)
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        self.s.activate(window)
+        self.s.click_in(window, 6, 6)
+        # Options (the second control), its Hotkeys tab, then the screenshot shortcut's field.
+        self.s.run(["xdotool", "key", "--delay", "80", "Tab", "Tab", "Return", "Right", "Tab", "Tab"])
+        self.s.wait_for_call("pause_hotkeys", "main")
+        self.s.key("alt+shift+q")
+        wait_until(lambda: self.s.answers("shortcut_taken"), what="the recorder asking about the keys")
+        self.assertEqual(self.s.answers("shortcut_taken"), ["true"])
+        self.assertEqual(self.s.answers("save_settings"), [])
+
+        # Keys nobody holds are recorded and saved as ever.
+        self.s.key("ctrl+alt+k")
+        wait_until(lambda: self.s.answers("save_settings"), what="the new shortcut saved")
+        self.assertEqual(self.s.answers("shortcut_taken"), ["true", "false"])
+        with open(self.s.settings_path(), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["shotKey"], "Ctrl+Alt+K")
 
 
 class Presses(KelvoTestCase):

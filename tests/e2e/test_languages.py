@@ -62,7 +62,8 @@ class InTheUsersLanguage(KelvoTestCase):
         app = self.page("/index.html")
         self.assertEqual((app["lang"], app["dir"]), ("de", "ltr"))
         self.assertEqual(app["buttons"][:4], ["Bildschirmfoto aufnehmen", "Einstellungen", "Info", "Hilfe"])
-        self.assertEqual(app["keys"], "oder drücken Sie Alt+Shift+X")
+        # Keys as a German keyboard names them; the settings keep "Alt+Shift+X".
+        self.assertEqual(app["keys"], "oder drücken Sie Alt+Umschalt+X")
         self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
         self.s.wait_for_window("Über Kelvo")
         about = self.page("/about.html")

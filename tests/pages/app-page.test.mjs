@@ -141,6 +141,28 @@ test('two quick changes both reach the native side', async () => {
   await close(page);
 });
 
+test('a box ticked while an earlier change is on its way stays ticked when that change comes back', async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    const echo = window.__answers.save_settings;
+    window.__held = [];
+    window.__answers.save_settings = (a) => new Promise((r) => window.__held.push(() => r(echo(a))));
+  });
+  await options(page, 'General');
+  await page.getByLabel('Keep the selected area position').check();
+  await page.getByLabel('Capture the cursor on a screenshot').check();
+  const cursor = page.getByLabel('Capture the cursor on a screenshot');
+  // The first change comes back, with the cursor box still off in its record; the second is sent.
+  await page.evaluate(() => window.__held.shift()());
+  await page.waitForFunction(() => window.__held.length === 1);
+  assert.equal(await cursor.isChecked(), true);
+  await page.evaluate(() => window.__held.shift()());
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved.');
+  assert.equal(await cursor.isChecked(), true);
+  assert.equal(await page.getByLabel('Keep the selected area position').isChecked(), true);
+  await close(page);
+});
+
 test('a refused change shows the native text unchanged and puts the stored value back', async () => {
   const text = 'Set, but not remembered: Permission denied (os error 13)';
   const page = await open(report(), { save_settings: { error: text } });
@@ -207,16 +229,27 @@ test('the quality slider is off for PNG and saves once, when it is let go', asyn
   await close(page);
 });
 
-test('recording a shortcut: incomplete keys wait, a complete one is saved', async () => {
+// The line under a shortcut field, and whether the field is marked refused.
+const verdict = (page, key) => page.evaluate((k) => {
+  const field = document.querySelector(`[data-key="${k}"]`);
+  const line = document.getElementById(`${k}-verdict`);
+  return { text: line.textContent, failure: field.classList.contains('refused') && field.getAttribute('aria-invalid') === 'true' };
+}, key);
+
+test('recording a shortcut: held keys show live, a complete one is saved, the verdict stands under the field', async () => {
   const page = await open();
   await options(page, 'Hotkeys');
   const field = page.getByLabel('Screenshot shortcut');
   await field.click();
-  assert.deepEqual(await status(page), { text: 'Press the new shortcut.', failure: false });
-  await page.keyboard.press('Shift+A');
-  await page.keyboard.press('Control');
-  await settle(page);
-  assert.equal(await field.inputValue(), 'Alt+Shift+X', 'still showing the current shortcut');
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Press the new shortcut.', failure: false });
+  assert.deepEqual(await status(page), { text: '', failure: false });
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  assert.equal(await field.inputValue(), 'Ctrl+Shift+…', 'the held modifiers, live');
+  await page.keyboard.up('Shift');
+  assert.equal(await field.inputValue(), 'Ctrl+…');
+  await page.keyboard.up('Control');
+  assert.equal(await field.inputValue(), 'Alt+Shift+X', 'nothing held: the stored keys again');
   assert.ok(await field.evaluate((f) => document.activeElement === f), 'still recording');
 
   await page.keyboard.press('Control+Shift+S');
@@ -224,12 +257,73 @@ test('recording a shortcut: incomplete keys wait, a complete one is saved', asyn
   assert.equal(await field.inputValue(), 'Ctrl+Shift+S');
   assert.equal(await field.evaluate((f) => document.activeElement === f), false);
   assert.deepEqual((await names(page)).filter((n) => n !== 'get_state'),
-    ['pause_hotkeys', 'pause_hotkeys', 'save_settings']);
-  assert.deepEqual(await callsOf(page, 'pause_hotkeys'), [{ on: true }, { on: false }]);
+    ['pause_hotkeys', 'shortcut_taken', 'pause_hotkeys', 'save_settings']);
+  assert.deepEqual(await callsOf(page, 'shortcut_taken'), [{ text: 'Ctrl+Shift+S' }]);
   assert.deepEqual(await callsOf(page, 'save_settings'), [{ new: { ...SETTINGS, shotKey: 'Ctrl+Shift+S' } }]);
-  assert.deepEqual(await status(page), { text: 'Saved.', failure: false });
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Saved.', failure: false });
+  // Right under its field, not at the foot of the view.
+  const [box, line] = [await field.boundingBox(), await page.locator('#shotKey-verdict').boundingBox()];
+  assert.ok(line.y >= box.y + box.height && line.y - (box.y + box.height) < 12, JSON.stringify({ box, line }));
+  assert.ok(line.x >= box.x - 1 && line.x + line.width <= box.x + box.width + 1);
   await page.click('#back');
   assert.equal(await page.textContent('#keys-line'), 'or press Ctrl+Shift+S');
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: '', failure: false }, 'a change of view clears it');
+  await close(page);
+});
+
+test('keys that cannot be had turn the field red at once, say why, and recording goes on', async () => {
+  const page = await open();
+  await page.evaluate(() => { window.__answers.shortcut_taken = ({ text }) => text === 'Alt+Shift+Q'; });
+  await options(page, 'Hotkeys');
+  const cannot = (keys) => `${keys} cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen.`;
+  const cases = [
+    ['F8 alone', 'Screenshot shortcut', 'shotKey', 'F8', 'F8', cannot('F8')],
+    ['Shift with a letter', 'Screenshot shortcut', 'shotKey', 'Shift+A', 'Shift+A', cannot('Shift+A')],
+    ['the other action\'s keys', 'Screenshot shortcut', 'shotKey', 'Shift+PrintScreen', 'Shift+PrintScreen',
+      'Already used for Save full screen at once.'],
+    ['the other way round', 'Full screen shortcut', 'fullKey', 'Alt+Shift+KeyX', 'Alt+Shift+X', 'Already used for Screenshot.'],
+    ['held by another program', 'Screenshot shortcut', 'shotKey', 'Alt+Shift+Q', 'Alt+Shift+Q', 'Another program uses Alt+Shift+Q.'],
+  ];
+  for (const [name, label, key, press, shown, message] of cases) {
+    const field = page.getByLabel(label);
+    await field.click();
+    await page.keyboard.press(press);
+    await settle(page);
+    assert.deepEqual(await verdict(page, key), { text: message, failure: true }, name);
+    assert.equal(await field.inputValue(), shown, name);
+    assert.ok(await field.evaluate((f) => document.activeElement === f), `${name}: still recording`);
+    assert.notEqual(await field.evaluate((f) => getComputedStyle(f).borderColor), 'rgb(52, 51, 47)', `${name}: red`);
+    await page.keyboard.press('Escape');
+    await settle(page);
+    assert.deepEqual(await verdict(page, key), { text: '', failure: false }, `${name}: cancelled`);
+  }
+  assert.deepEqual(await callsOf(page, 'save_settings'), []);
+
+  // A refusal does not end the recording: the next keys are taken.
+  const field = page.getByLabel('Screenshot shortcut');
+  await field.click();
+  await page.keyboard.press('F8');
+  await page.keyboard.press('Control+F8');
+  await settle(page);
+  assert.deepEqual((await callsOf(page, 'save_settings')).map((c) => c.new.shotKey), ['Ctrl+F8']);
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Saved.', failure: false });
+  await close(page);
+});
+
+test('the Hotkeys tab marks the shortcut another program holds, as the recorder says it', async () => {
+  const page = await open(report({ shotOk: false }));
+  assert.equal(await page.textContent('#warning'), 'Alt+Shift+X is used by another app. Pick another one in Options, Hotkeys.');
+  await options(page, 'Hotkeys');
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Another program uses Alt+Shift+X.', failure: true });
+  assert.deepEqual(await verdict(page, 'fullKey'), { text: '', failure: false });
+  await page.getByRole('tab', { name: 'General' }).click();
+  await page.getByRole('tab', { name: 'Hotkeys' }).click();
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: 'Another program uses Alt+Shift+X.', failure: true }, 'it stays');
+  // Switched off, it holds nothing and is not marked.
+  await page.evaluate((s) => { window.__answers.get_state = s; window.__fire('view', 'options'); },
+    report({ settings: { shotEnabled: false }, shotOk: true }));
+  await settle(page);
+  assert.deepEqual(await verdict(page, 'shotKey'), { text: '', failure: false });
   await close(page);
 });
 
@@ -313,7 +407,7 @@ test('a taken shortcut shows its message and the old one stays', async () => {
   await field.click();
   await page.keyboard.press('Control+Shift+S');
   await settle(page);
-  assert.deepEqual(await status(page), { text, failure: true });
+  assert.deepEqual(await verdict(page, 'shotKey'), { text, failure: true });
   assert.equal(await field.inputValue(), 'Alt+Shift+X');
   await close(page);
 });

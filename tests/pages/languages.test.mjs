@@ -45,7 +45,8 @@ test('German pages give German names to every control', async () => {
   assert.deepEqual(await controls(app), [
     ['button', 'Zurück', ''], ['tab', 'Allgemein', ''], ['tab', 'Tastenkürzel', ''], ['tab', 'Formate', ''],
     ['checkbox', 'Bildschirmfoto', ''], ['textbox', 'Tastenkürzel für Bildschirmfoto', hint],
-    ['checkbox', 'Ganzen Bildschirm sofort speichern', ''], ['textbox', 'Tastenkürzel für ganzen Bildschirm', hint]]);
+    ['checkbox', 'Ganzen Bildschirm sofort speichern', ''],
+    ['textbox', 'Tastenkürzel für ganzen Bildschirm', `${hint} Ein anderes Programm verwendet Umschalt+Druck.`]]);
   await app.context().close();
 
   const about = await openAbout('de');
@@ -59,9 +60,9 @@ test('German pages give German names to every control', async () => {
 
 test('lines the pages write themselves come in German, with their values in place', async () => {
   const app = await openApp('de');
-  assert.equal(await app.textContent('#keys-line'), 'oder drücken Sie Alt+Shift+X');
+  assert.equal(await app.textContent('#keys-line'), 'oder drücken Sie Alt+Umschalt+X');
   assert.equal(await app.textContent('#warning'),
-    'Shift+PrintScreen wird von einer anderen Anwendung verwendet. Wählen Sie unter Einstellungen, Tastenkürzel ein anderes.');
+    'Umschalt+Druck wird von einer anderen Anwendung verwendet. Wählen Sie unter Einstellungen, Tastenkürzel ein anderes.');
   assert.match(await app.textContent('#print-hint'), /^Um die Druck-Taste zu verwenden, .* Einstellungen, Tastatur, /);
   await app.getByRole('button', { name: 'Einstellungen' }).click();
   await app.getByRole('checkbox', { name: 'Mauszeiger im Bildschirmfoto aufnehmen' }).check();
@@ -169,10 +170,69 @@ test('the editor\'s key list in German and Arabic: its words translated, the key
   }
 });
 
+// The app page over a fake native side that keeps what "save_settings" stores.
+async function openKeeping(language, viewport = { width: 560, height: 620 }) {
+  const page = await openPage(browser, server.origin, 'index.html', { language, answers: { get_state: REPORT }, viewport });
+  await page.evaluate(() => {
+    let stored = window.__answers.get_state;
+    window.__answers.get_state = () => stored;
+    window.__answers.save_settings = ({ new: s }) => (stored = { ...stored, settings: s });
+  });
+  await page.waitForFunction(() => document.querySelector('.shortcut').value !== '');
+  return page;
+}
+const fieldsAndVerdicts = (page) => page.evaluate(() => [...document.querySelectorAll('.shortcut')].map((f) => [
+  f.value, document.getElementById(`${f.dataset.key}-verdict`).textContent, f.classList.contains('refused')]));
+
+test('shortcuts read in the user\'s language: key names, the held mark and every verdict; the stored text stays English', async () => {
+  const LRI = '\u2066', PDI = '\u2069';
+  const ar = catalogue('ar').texts;
+  const cases = {
+    de: {
+      tab: ['Einstellungen', 'Tastenkürzel'], keysLine: 'oder drücken Sie Alt+Umschalt+X',
+      shown: [['Alt+Umschalt+X', '', false], ['Umschalt+Druck', 'Ein anderes Programm verwendet Umschalt+Druck.', true]],
+      saved: ['Strg+Umschalt+S', 'Gespeichert.', false],
+      same: 'Bereits belegt für „Ganzen Bildschirm sofort speichern“.',
+    },
+    ar: {
+      tab: [ar['Options'], ar['Hotkeys']], keysLine: null,
+      shown: [['Alt+Shift+X', '', false], ['Shift+PrintScreen', `برنامج آخر يستخدم ${LRI}Shift+PrintScreen${PDI}.`, true]],
+      saved: ['Ctrl+Shift+S', ar['Saved.'], false], same: `مستخدم بالفعل لـ «${ar['Save full screen at once']}».`,
+    },
+  };
+  for (const [language, want] of Object.entries(cases)) {
+    const { texts } = catalogue(language);
+    const page = await openKeeping(language);
+    if (want.keysLine) assert.equal(await page.textContent('#keys-line'), want.keysLine);
+    await page.getByRole('button', { name: want.tab[0] }).click();
+    await page.getByRole('tab', { name: want.tab[1] }).click();
+    assert.deepEqual(await fieldsAndVerdicts(page), want.shown, language);
+
+    const shot = page.locator('[data-key="shotKey"]');
+    await shot.click();
+    await page.keyboard.down('Control');
+    assert.equal(await shot.inputValue(), `${language === 'de' ? 'Strg' : 'Ctrl'}+…`, `${language}: held`);
+    await page.keyboard.up('Control');
+    await page.keyboard.press('F8');
+    const f8 = texts['{shortcut} cannot be used. Use Ctrl, Alt or Super with a key, or Print Screen.'].replace('{shortcut}', 'F8');
+    assert.equal(await page.textContent('#shotKey-verdict'), f8, `${language}: F8`);
+    await page.keyboard.press('Shift+PrintScreen');
+    assert.equal(await page.textContent('#shotKey-verdict'), want.same, `${language}: the other action's keys`);
+    await page.keyboard.press('Control+Shift+S');
+    await page.waitForFunction(() => !document.querySelector('[data-key="shotKey"]:focus')
+      && document.getElementById('shotKey-verdict').textContent !== '');
+    assert.deepEqual((await fieldsAndVerdicts(page))[0], want.saved, `${language}: saved`);
+    const saved = await page.evaluate(() => window.__calls.filter((c) => c.name === 'save_settings').map((c) => c.args.new.shotKey));
+    assert.deepEqual(saved, ['Ctrl+Shift+S'], `${language}: stored in English`);
+    assert.equal(page.__errors, undefined);
+    await page.context().close();
+  }
+});
+
 test('the editor\'s card name, own colour and text background in German and Arabic', async () => {
   const cases = [
     ['de', 'Anthrazit · Story 1080 × 1920', 'Eigene Farbe (Ctrl+8)', 'Texthintergrund (Shift+T)'],
-    ['ar', 'فحمي · قصة 1080 × 1920', 'لون مخصص (Ctrl+8)', 'خلفية النص (Shift+T)'],
+    ['ar', 'فحمي · قصة \u20661080 × 1920\u2069', 'لون مخصص (Ctrl+8)', 'خلفية النص (Shift+T)'],
   ];
   for (const [language, card, own, backdrop] of cases) {
     const page = await openEditor(language);
@@ -188,6 +248,76 @@ test('the editor\'s card name, own colour and text background in German and Arab
     assert.equal(await page.locator('#tools button.custom').getAttribute('title'), own, language);
     await page.keyboard.press('t');
     assert.equal(await page.locator('#tools [data-act="text-backdrop"]').getAttribute('title'), backdrop, language);
+    await page.context().close();
+  }
+});
+
+test('German: a wrapping label leaves the shortcut fields in one column, each with its verdict under it', async () => {
+  const page = await openKeeping('de', { width: 400, height: 620 });
+  await page.getByRole('button', { name: 'Einstellungen' }).click();
+  await page.getByRole('tab', { name: 'Tastenkürzel' }).click();
+  const rows = await page.evaluate(() => [...document.querySelectorAll('.hotkey')].map((row) => {
+    const [label, field, verdict] = [row.querySelector('.check'), row.querySelector('.shortcut'), row.querySelector('.verdict')]
+      .map((e) => e.getBoundingClientRect());
+    return { labelLines: Math.round(label.height / 21), field: [field.x, field.width], verdictBelow: verdict.height === 0 || verdict.y >= field.bottom };
+  }));
+  assert.ok(rows.some((r) => r.labelLines > 1), `a label wraps at this width: ${JSON.stringify(rows)}`);
+  assert.deepEqual(rows[0].field, rows[1].field, JSON.stringify(rows));
+  assert.equal(rows[0].field[1], 220);
+  assert.ok(rows.every((r) => r.verdictBelow));
+  await page.context().close();
+});
+
+// Whether a text reads left to right where it is shown: its first character stands left of its last.
+const readsLeftToRight = (page, selector) => page.evaluate((s) => {
+  const node = [...document.querySelector(s).childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.data.trim());
+  const at = (i) => { const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1); return r.getBoundingClientRect().x; };
+  const text = node.data.trimEnd();
+  return at(text.search(/\S/)) < at(text.length - 1);
+}, selector);
+
+test('Arabic: paths, keys and sizes read left to right inside right-to-left pages', async () => {
+  const app = await openKeeping('ar');
+  assert.equal(await readsLeftToRight(app, '#keys-line .keycap'), true, 'the key cap');
+  await app.getByRole('button', { name: 'الخيارات' }).click();
+  assert.equal(await readsLeftToRight(app, '#folder'), true, 'the save folder');
+  const folder = await app.locator('#folder').boundingBox();
+  const label = await app.locator('.folder > div').first().boundingBox();
+  assert.ok(Math.abs(folder.x + folder.width - (label.x + label.width)) < 2, 'the path stands at the right, under its label');
+  await app.context().close();
+
+  const editor = await openEditor('ar');
+  await editor.mouse.move(100, 100);
+  await editor.waitForFunction(() => !document.getElementById('loupe').hidden);
+  assert.match(await editor.textContent('#loupe .loupe-text'), /^\d+, \d+ {2}#[0-9A-F]{6}$/);
+  assert.equal(await readsLeftToRight(editor, '#loupe .loupe-text'), true, 'the magnifier\'s place and colour');
+  await editor.mouse.down();
+  await editor.mouse.move(700, 500, { steps: 4 });
+  await editor.mouse.up();
+  await editor.waitForFunction(() => !document.getElementById('size').hidden);
+  assert.match(await editor.textContent('#size'), /^\d+ × \d+$/);
+  assert.equal(await readsLeftToRight(editor, '#size'), true, 'the size label');
+  await editor.context().close();
+});
+
+test('the card panel\'s size list shows its longest choice whole, in German and Arabic', async () => {
+  for (const language of ['de', 'ar']) {
+    const page = await openEditor(language);
+    await page.mouse.move(100, 100);
+    await page.mouse.down();
+    await page.mouse.move(400, 300, { steps: 4 });
+    await page.mouse.up();
+    await page.locator('#tools button[data-act="background"]').click();
+    const fit = await page.locator('#bg-size').evaluate((select) => {
+      const style = getComputedStyle(select);
+      const ctx = document.createElement('canvas').getContext('2d');
+      ctx.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return { widest: Math.max(...[...select.options].map((o) => ctx.measureText(o.text).width)), room };
+    });
+    assert.ok(fit.widest <= fit.room, `${language}: ${JSON.stringify(fit)}`);
+    const [select, panel] = [await page.locator('#bg-size').boundingBox(), await page.locator('#panel').boundingBox()];
+    assert.ok(select.x >= panel.x && select.x + select.width <= panel.x + panel.width, `${language}: inside the panel`);
     await page.context().close();
   }
 });

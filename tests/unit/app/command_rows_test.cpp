@@ -24,6 +24,7 @@ const Expected kRows[] = {
     {"save_settings", main_thread, false, {{"new", ArgKind::settings}}},
     {"set_autostart", main_thread, false, {{"on", ArgKind::boolean}}},
     {"pause_hotkeys", main_thread, false, {{"on", ArgKind::boolean}}},
+    {"shortcut_taken", main_thread, false, {{"text", ArgKind::text}}},
     {"set_up_desktop_shortcuts", main_thread, false, {}},
     {"allow_screenshots", background, false, {}},
     {"take_shot", main_thread, false, {}},

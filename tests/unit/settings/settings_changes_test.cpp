@@ -141,6 +141,38 @@ TEST_F(SaveSettings, AChangedShortcutHeldElsewhereRestoresTheOldOnes) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+TEST_F(SaveSettings, BothActionsOnTheSameKeysAreRefusedNamingTheActionThatHasThem) {
+  struct Case {
+    std::string shot, full, error;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"Shift+PrintScreen", "Shift+PrintScreen", "Already used for Save full screen at once."},
+           {"Alt+Shift+X", "alt + shift + x", "Already used for Screenshot."},  // spelling does not matter
+           {"ctrl+f9", "Ctrl+F9", "Already used for Screenshot."},            // both moved
+       }) {
+    start();
+    fs::remove(file());
+    Settings s;
+    s.shotKey = c.shot;
+    s.fullKey = c.full;
+    auto report = save_settings(app(), s);
+    ASSERT_FALSE(report) << c.shot;
+    EXPECT_EQ(report.error(), c.error);
+    EXPECT_EQ(current_settings(app().shared), Settings{});
+    EXPECT_EQ(hotkeys().registered(), (std::vector<Shortcut>{kAltShiftX, kShiftPrint}));
+    EXPECT_FALSE(fs::exists(file()));
+  }
+
+  // One of them switched off may keep the other's keys; switching it on again is refused.
+  start();
+  Settings s;
+  s.fullEnabled = false;
+  s.fullKey = "Alt+Shift+X";
+  ASSERT_TRUE(save_settings(app(), s));
+  s.fullEnabled = true;
+  EXPECT_EQ(save_settings(app(), s).error(), "Already used for Screenshot.");
+}
+
 TEST_F(SaveSettings, AnUnchangedShortcutHeldElsewhereDoesNotStopTheChange) {
   hotkeys().held_by_others = {kShiftPrint};
   start();

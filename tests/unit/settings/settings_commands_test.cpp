@@ -47,6 +47,17 @@ TEST(SettingsCommands, PauseRecordChangeAndReadBack) {
   EXPECT_EQ(std::get<CommandError>(send(f.app, "set_autostart", {{"on", false}})).text, "no session");
 }
 
+TEST(SettingsCommands, ShortcutTakenSaysWhetherAnotherProgramHoldsTheKeysAndBindsNothing) {
+  FakeApp f;
+  f.platform.hotkeys.held_by_others = {{kAlt | kShift, "X"}};
+  (void)send(f.app, "pause_hotkeys", {{"on", true}});
+  for (auto [text, taken] : std::initializer_list<std::pair<const char*, bool>>{
+           {"Alt+Shift+X", true}, {"shift+alt+x", true}, {"Ctrl+Shift+S", false}, {"Shift+", false}}) {
+    EXPECT_EQ(std::get<nlohmann::ordered_json>(send(f.app, "shortcut_taken", {{"text", text}})), json(taken)) << text;
+  }
+  EXPECT_TRUE(f.platform.hotkeys.registered().empty());
+}
+
 TEST(SettingsCommands, SettingUpDesktopShortcutsWritesThemAndAnswersTheNewReport) {
   FakeApp f;
   f.platform.folders.pictures = "/home/u/Pictures";

@@ -140,6 +140,17 @@ TEST_F(X11Hotkeys, AKeyHeldByAnotherClientFailsAndLeavesNoPartialGrab) {
   EXPECT_TRUE(service_->bind(ShortcutAction::Full, {kShift, "PrintScreen"}));
 }
 
+TEST_F(X11Hotkeys, AskingWhetherAnotherClientHoldsAKeyLeavesNoGrab) {
+  EXPECT_FALSE(service_->held_elsewhere(kAltShiftX));
+  OtherClient other(xvfb_->display());
+  ASSERT_TRUE(other.grab(kX, kAltShiftMask));  // the question kept nothing: it is free for others
+  EXPECT_TRUE(service_->held_elsewhere(kAltShiftX));
+
+  // A shortcut of our own is not another client's.
+  ASSERT_TRUE(service_->bind(ShortcutAction::Full, {kShift, "PrintScreen"}));
+  EXPECT_FALSE(service_->held_elsewhere({kShift, "PrintScreen"}));
+}
+
 TEST_F(X11Hotkeys, UnbindAllReleasesTheKeys) {
   ASSERT_TRUE(service_->bind(ShortcutAction::Shot, kAltShiftX));
   ASSERT_TRUE(service_->bind(ShortcutAction::Full, {kCtrl | kSuper, "F5"}));
