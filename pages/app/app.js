@@ -21,6 +21,7 @@ function showView(name) {
   const hadFocus = leaving.contains(document.activeElement);
   $('options').hidden = !options;
   $('home').hidden = options;
+  document.title = options ? t('Kelvo Options') : 'Kelvo';
   // A focused button that vanishes would leave the keyboard nowhere: carry focus over, to the
   // selected tab or back to the button that opened Options.
   if (hadFocus) (options ? $('options').querySelector('[aria-selected="true"]') : $('show-options')).focus();

@@ -238,6 +238,13 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (!spec.editor)
+    // The app window's title names the view it shows ("Kelvo", "Kelvo Options"): the page says which.
+    g_signal_connect(web, "notify::title", G_CALLBACK(+[](WebKitWebView* web, GParamSpec*, gpointer window) {
+                       const char* title = webkit_web_view_get_title(web);
+                       if (title && *title) gtk_window_set_title(GTK_WINDOW(window), title);
+                     }),
+                     window);
   // An app page may be created just before an event for it ("view"): it is held until the
   // page's scripts call (page_called), by then listening. Editors have their own road (their
   // page asks for the shot).

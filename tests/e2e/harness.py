@@ -416,7 +416,8 @@ class Session:
 
     def windows(self, title, visible=True):
         """Ids of windows whose title is title, in any letter case (xdotool's matching), visible
-        ones only by default. GTK's untitled dialogs are named after the application, "Kelvo"."""
+        ones only by default. The app window is "Kelvo" ("Kelvo Options" on its Options view), the
+        editors "Kelvo editor", the About window "About Kelvo"."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
         return [int(w) for w in self.run(argv, check=False).split()]
 

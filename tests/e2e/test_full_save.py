@@ -136,7 +136,7 @@ class FullSave(KelvoTestCase):
         process = self.start()
         self.s.key("alt+shift+x")
         self.s.wait_for_call("overlay_ready", timeout=60)
-        editor = self.s.wait_for_window("Kelvo")
+        editor = self.s.wait_for_window("Kelvo editor")
         wait_until(lambda: self.s.geometry(editor) == (0, 0, WIDTH, HEIGHT), what="the editor over the screen")
         time.sleep(0.5)  # let it paint
         path = self.press(0)[len("Saved: "):]
@@ -144,7 +144,7 @@ class FullSave(KelvoTestCase):
         width, height, pixels = rgb_pixels(path)
         self.assertEqual((width, height), (WIDTH, HEIGHT))
         self.assertLess(sum(pixels[::97]), sum(rgb_pixels(self.pattern)[2][::97]))
-        self.assertEqual(self.s.windows("Kelvo"), [editor])
+        self.assertEqual(self.s.windows("Kelvo editor"), [editor])
         self.assertFalse([n for n in self.s.notifications() if n["body"].startswith("Could not")])
         self.assertAlive(process)
 

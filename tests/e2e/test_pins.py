@@ -30,10 +30,10 @@ class PinsTest(KelvoTestCase):
         """Selects the box from (x0, y0) to (x1, y1) in a new shot and pins it; the new pin's id."""
         before = set(self.s.windows(PIN))
         self.s.key("alt+shift+x")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.drag(x0, y0, x1, y1)
         self.s.key("ctrl+p")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         return wait_until(lambda: set(self.s.windows(PIN)) - before, what="a new pin").pop()
 
     def wheel(self, window, button, times):
