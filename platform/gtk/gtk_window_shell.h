@@ -106,6 +106,7 @@ class GtkWindowShell : public WindowShell {
                                         gpointer self);
   static void on_page_load(WebKitWebView* web, WebKitLoadEvent event, gpointer self);
   static gboolean on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
+  static void on_editor_activity(GtkWindow* window, GParamSpec*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   GtkApplication* application_;

@@ -75,6 +75,18 @@ class WindowPickTest(KelvoTestCase):
         self.assertNotEqual(rows[top // 2][left + INSIDE[0] // 2], (*COLOUR, 255))
         self.s.wait_no_window("Kelvo editor")
 
+    def test_the_editor_takes_the_keyboard_back_from_a_program_that_took_it(self):
+        self.s.key("alt+shift+x")
+        editor = self.s.wait_for_window("Kelvo editor")
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        active = lambda: self.s.run(["xdotool", "getactivewindow"], check=False).strip()
+        wait_until(lambda: active() == str(editor), what="the editor with the keyboard")
+        # Another program activates its window (behind the editor, which stays on top).
+        self.s.run(["xdotool", "windowactivate", str(self.window)], check=False)
+        wait_until(lambda: active() == str(editor), what="the keyboard back in the editor")
+        self.s.key("Escape")  # typed, not sent to a window: it reaches whoever has the keyboard
+        self.s.wait_no_window("Kelvo editor")
+
     def test_the_window_command_opens_with_the_window_under_the_pointer_selected(self):
         (fx, fy, fw, fh), _ = self.frame()
         desktop = self.grab_screen("desktop.png")
