@@ -87,3 +87,18 @@ test('every bar button is a Tab stop with a name and a focus ring; Enter on a fo
   assert.ok(!(await callNames(page)).includes('copy_shot'));
   await page.context().close();
 });
+
+test('a screen reader entering the editor lands on the editor itself, named and described', async () => {
+  const page = await editor();
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  // The document itself counts as focused too, as the frame around whatever has the focus.
+  const focused = nodes.filter((n) => n.role?.value !== 'RootWebArea' && n.properties?.some((p) => p.name === 'focused' && p.value.value));
+  assert.deepEqual(focused.map((n) => [n.role.value, n.name.value]), [['application', 'Screenshot editor']]);
+  assert.ok(focused[0].description?.value, 'its description says what to do');
+  // Keys still reach the editor from there: Escape ends the shot.
+  await page.keyboard.press('Escape');
+  assert.ok((await callNames(page)).includes('close_overlays'));
+  await cdp.detach();
+  await page.context().close();
+});
