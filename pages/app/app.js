@@ -110,6 +110,11 @@ listen('view', (name) => {
   refresh();
 });
 
+// What the report says can change while the window is hidden (a tray icon came or went).
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') refresh();
+});
+
 selectTab('general');
 showView('home');
 refresh();

@@ -102,6 +102,15 @@ function paintKeysLine(report) {
   }
 }
 
+// What closing the window leaves: the tray icon, or (where nothing shows it) the ways back.
+export function closeLineText(report) {
+  if (report.trayIcon !== 'missing') return t('Closing this window keeps Kelvo next to the clock.');
+  const { shotEnabled, shotKey } = report.settings;
+  if (shotEnabled && report.shotOk && !keysWaitForDesktop(report))
+    return t('Kelvo has no icon next to the clock here. Closing this window keeps it running: press {key} for a screenshot, or start Kelvo again to come back.', { key: shotKey });
+  return t('Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.');
+}
+
 function paintWarning(report) {
   const warning = document.getElementById('warning');
   warning.textContent = warningText(report);
@@ -129,6 +138,7 @@ export function paint(report) {
   document.getElementById('print-hint').textContent = printHint(report.desktop);
   paintKeysLine(report);
   paintWarning(report);
+  document.getElementById('close-line').textContent = closeLineText(report);
   paintDesktopKeys(report);
   paintDesktopLine(report);
   paintPermission(report);

@@ -603,3 +603,21 @@ test('every control of each view has an English name in the accessibility tree a
   assert.deepEqual(await callsOf(page, 'save_settings'), []);
   await close(page);
 });
+
+test('the start page says what closing the window leaves: the tray icon, or where nothing shows it, the ways back', async () => {
+  const cases = [
+    ['icon shown', report({ trayIcon: 'shown' }), 'Closing this window keeps Kelvo next to the clock.'],
+    ['not known yet', report({ trayIcon: '' }), 'Closing this window keeps Kelvo next to the clock.'],
+    ['no tray, shortcut works', report({ trayIcon: 'missing' }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: press Alt+Shift+X for a screenshot, or start Kelvo again to come back.'],
+    ['no tray, shortcut held by another program', report({ trayIcon: 'missing', shotOk: false }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.'],
+    ['no tray, shortcut off', report({ trayIcon: 'missing', settings: { shotEnabled: false } }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.'],
+  ];
+  for (const [name, state, want] of cases) {
+    const page = await open(state);
+    assert.equal(await page.locator('#close-line').textContent(), want, name);
+    await close(page);
+  }
+});
