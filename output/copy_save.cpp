@@ -67,7 +67,7 @@ namespace {
 Result<void> end_shot_when_copied(App& app, Result<void> copied) {
   if (!copied) return copied;
   end_shot(app);
-  notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+  notify_copied(app);
   return {};
 }
 
@@ -118,7 +118,7 @@ Result<bool> save_shot(App& app, CommandCall& call) {
     return fail(saved.error());
   }
   end_shot(app);
-  notify_user(app, fill(_("Saved: {path}"), {{"path", **saved}}), false);
+  notify_saved(app, **saved);
   return true;
 }
 

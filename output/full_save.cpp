@@ -207,20 +207,22 @@ void start_full_save(App& app, FullSaveRequest request) {
       BusyRelease release{app.shared.busy};
       saved = save_full_screen(app, request);
     }
-    // A file the user named is their own business: only the caller hears how it went.
-    bool quiet = request.path.has_value();
+    // A file the user named is their own business, and a caller that prints the outcome
+    // (the command line) has told the user already: only the caller hears how it went.
+    const bool named = request.path.has_value();
+    const bool quiet = named || request.done;
     if (!saved) {
       bool cancelled = saved.error() == _(kCountdownCancelled);
-      std::string text = cancelled || quiet
+      std::string text = cancelled || named
                              ? saved.error()
                              : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
-      if (!quiet && !cancelled) {
+      if (!named && !cancelled) {
         end_shot(app);
-        notify_user(app, text, true);
+        if (!quiet) notify_user(app, text, true);
       }
       return tell(fail(text));
     }
-    if (!quiet) notify_user(app, fill(_("Saved: {path}"), {{"path", *saved}}), false);
+    if (!quiet) notify_saved(app, *saved);
     tell(saved);
   });
 }

@@ -93,7 +93,7 @@ Result<std::optional<LastSelection>> remembered(App& app) {
 }
 
 // Capture, cut, and copy or save. Returns what the caller prints: "Copied." or the path.
-Result<std::string> repeat(App& app, bool save) {
+Result<std::string> repeat(App& app, bool save, bool quiet) {
   auto last = remembered(app);
   if (!last) return fail(last.error());
   if (!*last) return fail(_("No area to repeat yet."));
@@ -108,7 +108,7 @@ Result<std::string> repeat(App& app, bool save) {
   if (!save) {
     if (auto copied = app.services.clipboard->write_image(std::move(cut->rgba), cut->width, cut->height); !copied)
       return fail(copied.error());
-    notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+    if (!quiet) notify_copied(app);
     return std::string(_("Copied."));
   }
 
@@ -125,7 +125,7 @@ Result<std::string> repeat(App& app, bool save) {
       write_new_file(free_file_name(*folder, name, ext), *bytes, [&] { return free_file_name(*folder, name, ext); });
   if (!written)
     return fail(fill(_("Cannot save into {folder}: {reason}"), {{"folder", *folder}, {"reason", written.error()}}));
-  notify_user(app, fill(_("Saved: {path}"), {{"path", *written}}), false);
+  if (!quiet) notify_saved(app, *written);
   return written;
 }
 
@@ -157,6 +157,8 @@ Result<CutOut> cut_selection(const ScreenPicture& picture, const json& selection
 
 void start_last_area(App& app, bool save, std::function<void(Result<std::string>)> done) {
   app.services.threads->spawn([&app, save, done = std::move(done)] {
+    // A caller that hears the outcome (the command line) prints it: no notification besides.
+    const bool quiet = bool(done);
     auto tell = [&](Result<std::string> outcome) {
       if (done) done(std::move(outcome));
     };
@@ -167,9 +169,9 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
         std::atomic<bool>& busy;
         ~Release() { busy.store(false); }
       } release{app.shared.busy};
-      outcome = repeat(app, save);
+      outcome = repeat(app, save, quiet);
     }
-    if (!outcome)
+    if (!outcome && !quiet)
       notify_user(app, fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}), true);
     tell(std::move(outcome));
   });

@@ -20,11 +20,19 @@ class WindowList;
 class Tray;
 class PinBoard;
 
+struct Notification {
+  std::string title;  // what happened
+  std::string body;
+  // A picture saved on disk (absolute path): its image where the server shows images, and
+  // "Open" and "Open folder" where it offers actions. Empty: none.
+  std::string file;
+};
+
 class Notifier {
  public:
   virtual ~Notifier() = default;
   // Shows a desktop notification. Never blocks for long; failures are dropped.
-  virtual void notify(const std::string& title, const std::string& body) = 0;
+  virtual void notify(const Notification& note) = 0;
 };
 
 class Opener {

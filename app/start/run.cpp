@@ -174,7 +174,7 @@ struct Program {
     gtk::mark_main_thread();
     dialogs = std::make_unique<gtk::GtkDialogs>();
     clipboard = std::make_unique<GtkImageClipboard>();
-    notifier = std::make_unique<gtk::DbusNotifier>();
+    notifier = std::make_unique<gtk::DbusNotifier>(opener);
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
     // WebKit's script engine installs fatal-signal handlers of its own the first time it runs
     // in this process, which would otherwise be whenever a page first hands over a script

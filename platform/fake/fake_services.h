@@ -23,13 +23,11 @@ namespace kelvo {
 
 class FakeNotifier : public Notifier {
  public:
-  struct Shown {
-    std::string title, body;
-  };
+  using Shown = Notification;
   std::vector<Shown> shown;
-  void notify(const std::string& title, const std::string& body) override {
+  void notify(const Notification& note) override {
     std::lock_guard lock(mutex_);
-    shown.push_back({title, body});
+    shown.push_back(note);
   }
   std::vector<std::string> bodies() {
     std::lock_guard lock(mutex_);

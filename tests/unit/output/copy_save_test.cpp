@@ -152,7 +152,7 @@ TEST_F(OutputTest, SaveAsksWithTheEditorsHiddenThenWritesAndEndsTheShot) {
   EXPECT_FALSE(f.app.shared.busy);
   EXPECT_FALSE(shot_open());
   EXPECT_EQ(windows().events.back().first, "shot-end");
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + (save_dir() / "chosen.png").string()});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: chosen.png"});
 }
 
 TEST_F(OutputTest, SuggestedNameIsCleanedAndFree) {

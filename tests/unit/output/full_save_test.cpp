@@ -85,7 +85,7 @@ TEST_F(FullSave, SavesTheMonitorUnderThePointerAsPng) {
   for (std::size_t i = 0; i < picture->rgba.size(); i += 4)
     ASSERT_EQ(std::vector<uint8_t>(picture->rgba.begin() + i, picture->rgba.begin() + i + 4),
               (std::vector<uint8_t>{10, 10, 200, 255}));
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + file.string()});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + file.filename().string()});
   EXPECT_FALSE(f.app.shared.busy);
   EXPECT_TRUE(shot_open()) << "a successful save leaves an open editor alone";
 }
