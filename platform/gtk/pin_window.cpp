@@ -23,12 +23,14 @@ struct GtkPinBoard::Pin {
   uint32_t width = 0, height = 0;      // physical pixels
   int scale = 1;
   int zoom = 100;
+  guint zoom_shown = 0;  // the timer that takes the zoom's label away again; 0: not shown
   double scrolled = 0;  // smooth scrolling not yet turned into whole notches
   // A press of the first button, until the pointer moves far enough to make it a drag.
   bool pressed = false;
   double press_x = 0, press_y = 0;
 
   ~Pin() {
+    if (zoom_shown) g_source_remove(zoom_shown);
     if (menu) {
       gtk_widget_destroy(menu);
       g_object_unref(menu);
@@ -43,6 +45,7 @@ using Pin = GtkPinBoard::Pin;
 
 constexpr double kBorder = 1;  // logical pixels, drawn over the picture's edge
 constexpr double kBorderRgb[3] = {0xf2 / 255.0, 0x6a / 255.0, 0x2e / 255.0};
+constexpr guint kZoomShownMs = 1200;  // how long the zoom's label stays after the last notch
 
 // The window's size in logical pixels for the pin's zoom.
 void size_to_zoom(Pin* pin) {
@@ -71,6 +74,32 @@ std::vector<uint8_t> straight_picture(Pin* pin) {
                                std::size_t(cairo_image_surface_get_stride(pin->picture)), pin->width, pin->height);
 }
 
+// The zoom in the pin's top-left corner, in the pages' panel colours, while it changes.
+void draw_zoom_label(GtkWidget* area, cairo_t* cr, int zoom) {
+  std::string text = fill(_("{percent} %"), {{"percent", std::to_string(zoom)}});
+  PangoLayout* layout = gtk_widget_create_pango_layout(area, text.c_str());
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  const double x = 6, y = 6, pad_x = 8, pad_y = 3;
+  cairo_set_source_rgb(cr, 0x20 / 255.0, 0x1f / 255.0, 0x1d / 255.0);
+  cairo_rectangle(cr, x, y, tw + 2 * pad_x, th + 2 * pad_y);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0xf5 / 255.0, 0xf1 / 255.0, 0xea / 255.0);
+  cairo_move_to(cr, x + pad_x, y + pad_y);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+void show_zoom_for_a_moment(Pin* pin) {
+  if (pin->zoom_shown) g_source_remove(pin->zoom_shown);
+  pin->zoom_shown = g_timeout_add(kZoomShownMs, +[](gpointer data) -> gboolean {
+    auto* pin = static_cast<Pin*>(data);
+    pin->zoom_shown = 0;
+    gtk_widget_queue_draw(pin->area);
+    return G_SOURCE_REMOVE;
+  }, pin);
+}
+
 gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* pin = static_cast<Pin*>(data);
   double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
@@ -89,6 +118,7 @@ gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
   cairo_set_line_width(cr, kBorder);
   cairo_rectangle(cr, kBorder / 2, kBorder / 2, w - kBorder, h - kBorder);
   cairo_stroke(cr);
+  if (pin->zoom_shown) draw_zoom_label(area, cr, pin->zoom);
   return TRUE;
 }
 
@@ -137,18 +167,38 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
     pin->scrolled -= notches;
   }
   int zoom = zoom_after(pin->zoom, notches);
-  if (notches != 0 && zoom != pin->zoom) {
+  if (notches == 0) return TRUE;
+  show_zoom_for_a_moment(pin);  // at either end of the range too: it says why nothing changed
+  if (zoom != pin->zoom) {
+    // The point under the pointer stays under it: the window moves as it grows or shrinks.
+    int old_w = 0, old_h = 0, x = 0, y = 0;
+    gtk_widget_get_size_request(pin->area, &old_w, &old_h);
+    gtk_window_get_position(GTK_WINDOW(pin->window), &x, &y);
     pin->zoom = zoom;
     size_to_zoom(pin);
-    gtk_widget_queue_draw(pin->area);
+    int new_w = 0, new_h = 0;
+    gtk_widget_get_size_request(pin->area, &new_w, &new_h);
+    gtk_window_move(GTK_WINDOW(pin->window), zoom_edge(x, event->x_root - x, old_w, new_w),
+                    zoom_edge(y, event->y_root - y, old_h, new_h));
   }
+  gtk_widget_queue_draw(pin->area);
   return TRUE;
 }
 
+void copy_pin(Pin* pin);
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  close_later(static_cast<Pin*>(data));
-  return TRUE;
+  auto* pin = static_cast<Pin*>(data);
+  if (event->keyval == GDK_KEY_Escape) {
+    close_later(pin);
+    return TRUE;
+  }
+  const bool ctrl = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+  if (ctrl && gdk_keyval_to_lower(event->keyval) == GDK_KEY_c) {  // as its menu's Copy
+    copy_pin(pin);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {

@@ -100,12 +100,12 @@ class FullSave(KelvoTestCase):
     def test_saves_the_screen_exactly_and_says_where(self):
         process = self.start()
         note = self.press(0)
-        path = note[len("Saved: "):]
+        path = os.path.join(self.folder, note[len("Saved: "):])
         self.assertEqual(os.path.dirname(path), self.folder)
         self.assertRegex(os.path.basename(path), NAME)
         self.assertTrue(path.endswith(".png"))
         self.assertEqual(rgb_pixels(path), rgb_pixels(self.pattern))
-        self.assertEqual([n["summary"] for n in self.s.notifications()], ["Kelvo"])
+        self.assertEqual([n["summary"] for n in self.s.notifications()], ["Screenshot saved"])
         self.assertAlive(process)
 
     def test_two_saves_in_one_second_get_numbered_names(self):
@@ -124,7 +124,7 @@ class FullSave(KelvoTestCase):
 
     def test_jpeg_at_the_quality_of_the_settings(self):
         self.start(format="jpg", quality=50)
-        path = self.press(0)[len("Saved: "):]
+        path = os.path.join(self.folder, self.press(0)[len("Saved: "):])
         self.assertTrue(path.endswith(".jpg"), path)
         with open(path, "rb") as f:
             self.assertEqual(f.read(3), b"\xff\xd8\xff")
@@ -139,7 +139,7 @@ class FullSave(KelvoTestCase):
         editor = self.s.wait_for_window("Kelvo editor")
         wait_until(lambda: self.s.geometry(editor) == (0, 0, WIDTH, HEIGHT), what="the editor over the screen")
         time.sleep(0.5)  # let it paint
-        path = self.press(0)[len("Saved: "):]
+        path = os.path.join(self.folder, self.press(0)[len("Saved: "):])
         # The file shows the screen as it is: the editor's darkened picture, not the desktop.
         width, height, pixels = rgb_pixels(path)
         self.assertEqual((width, height), (WIDTH, HEIGHT))

@@ -56,7 +56,10 @@ class TwoMonitors(KelvoTestCase):
         wait_until(lambda: f"x:{x} y:{y} " in self.s.run(["xdotool", "getmouselocation"]), what=f"the pointer at {x},{y}")
 
     def saved_files(self):
-        return [n["body"][len("Saved: "):] for n in self.s.notifications() if n["body"].startswith("Saved: ")]
+        # The notification names the file; the folder is the save folder.
+        folder = self.s.path("home", "Pictures", "Kelvo")
+        return [os.path.join(folder, n["body"][len("Saved: "):]) for n in self.s.notifications()
+                if n["body"].startswith("Saved: ")]
 
     def test_the_command_line_takes_a_monitor_by_number_or_the_whole_desktop(self):
         self.point_at(100, 100)  # on the left monitor; the one asked for is the right one
