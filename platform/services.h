@@ -48,7 +48,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // Folder picker: the chosen path, nothing when cancelled, or an error text.
-  virtual Result<std::optional<std::string>> pick_folder() = 0;
+  // Opens in `start` when it is an existing folder.
+  virtual Result<std::optional<std::string>> pick_folder(const std::string& start) = 0;
   // Save dialog with one filter (label, extension), a start folder and a suggested name.
   virtual Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,
                                                        const std::string& folder, const std::string& suggested_name) = 0;

@@ -237,6 +237,9 @@ void on_startup(GApplication* application, gpointer data) {
   if (program->gl_turned_off) g_unsetenv("GDK_GL");
   // Nothing keeps a tray program's loop alive but this hold: its windows may all be hidden.
   g_application_hold(application);
+  // The pages are dark: GTK's own parts over them (a page's drop-down list, a pin's menu,
+  // dialogs) take the theme's dark variant to match.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
   if (program->local_instance) {
     App& a = *program->app;

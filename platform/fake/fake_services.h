@@ -66,8 +66,10 @@ class FakeDialogs : public Dialogs {
   int folder_requests = 0;
   std::function<void()> while_open;  // runs while a dialog is "open"
 
-  Result<std::optional<std::string>> pick_folder() override {
+  std::string folder_start;  // where the last folder picker opened
+  Result<std::optional<std::string>> pick_folder(const std::string& start) override {
     ++folder_requests;
+    folder_start = start;
     return next();
   }
   Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,

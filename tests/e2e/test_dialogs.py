@@ -1,5 +1,6 @@
 """The folder picker runs beside everything else and anything but accept is a cancel."""
 import os
+import re
 
 from harness import KelvoTestCase, main, wait_until
 
@@ -13,9 +14,13 @@ class FolderPicker(KelvoTestCase):
         main_window = self.s.wait_for_window("Kelvo")
         self.s.press_control(main_window, OPTIONS)
         self.s.press_control(main_window, CHANGE_FOLDER)
-        # Untitled: GTK names it after the application, "Kelvo" (searches ignore case).
-        dialog = wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != main_window], what="the picker")[0]
-        self.assertEqual(self.s.run(["xdotool", "getwindowname", str(dialog)]).strip(), "Kelvo")
+        # Its title says what it is for; it is dark like the pages (GTK's dark variant).
+        dialog = self.s.wait_for_window("Choose the folder for screenshots")
+        x, y, _w, h = self.s.geometry(dialog)
+        raw = self.s.run(["import", "-window", "root", "-crop", f"1x1+{x + 3}+{y + h - 3}", "+repage", "-depth", "8",
+                          "txt:-"])
+        rgb = [int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", raw.splitlines()[1]).groups()]
+        self.assertLess(sum(rgb) / 3, 100, f"the picker's background {rgb}")
 
         # While the picker is open the main loop is free: a second start is still served,
         # and the app page, told to show its start view, asks for the state report again.

@@ -53,6 +53,11 @@ class PinsTest(KelvoTestCase):
         # Its menu's Copy gives exactly the screen under the selection, whatever the pin shows.
         x, y, _w, _h = self.s.geometry(pin)
         self.s.click(x + 60, y + 60, button=3)
+        # The menu is dark, as the pages are, a few pixels right of and below where it opened.
+        def dark_grey(rgb):
+            return max(rgb) - min(rgb) < 20 and sum(rgb) / 3 < 100  # neither the plaid nor a light menu
+
+        wait_until(lambda: dark_grey(self.screen_pixel(x + 66, y + 64)), timeout=10, what="a dark menu")
         self.s.run(["xdotool", "key", "Down", "Return"])
         data = wait_until(lambda: self.s.clipboard("image/png"), what="a PNG on the clipboard")
         width, height, rows = read_png(data)
