@@ -125,6 +125,11 @@ export function paint(report) {
   for (const box of document.querySelectorAll('input[data-setting]')) box.checked = Boolean(settings[box.dataset.setting]);
   document.getElementById('autostart').checked = Boolean(report.autostart);
   document.getElementById('folder').textContent = report.folder ?? '';
+  const folderWarning = document.getElementById('folder-warning');
+  folderWarning.textContent = report.folderProblem
+    ? t('Pictures cannot be saved in this folder: {reason}. Choose another one.', { reason: report.folderProblem })
+    : '';
+  folderWarning.hidden = !report.folderProblem;
   for (const field of document.querySelectorAll('input.shortcut')) {
     if (document.activeElement !== field) field.value = settings[field.dataset.key] ?? '';
   }

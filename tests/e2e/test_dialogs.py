@@ -1,4 +1,6 @@
 """The folder picker runs beside everything else and anything but accept is a cancel."""
+import glob
+import json
 import os
 import re
 
@@ -37,6 +39,25 @@ class FolderPicker(KelvoTestCase):
         self.assertNotIn("CRITICAL", self.s.log("kelvo"))
         self.assertEqual(self.s.answers("save_settings"), [])  # nothing chosen, nothing saved
         self.assertFalse(os.path.exists(self.s.settings_path()))
+
+
+class UnusableSaveFolder(KelvoTestCase):
+    def test_ctrl_s_offers_the_save_dialog_in_the_pictures_folder(self):
+        with open(self.s.path("home", "not-a-folder"), "w") as f:
+            f.write("x")
+        self.s.write_settings(json.dumps({"folder": self.s.path("home", "not-a-folder", "shots")}))
+        self.start_ready("--hidden")
+        self.s.key("alt+shift+x")
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        self.s.drag(300, 260, 400, 310)
+        self.s.key("ctrl+s")
+        dialog = self.s.wait_for_window("Save")
+        self.s.activate(dialog)
+        self.s.key("Return")
+        pictures = self.s.path("home", "Pictures")
+        saved = wait_until(lambda: glob.glob(os.path.join(pictures, "*.png")), what="the file in Pictures")
+        self.assertEqual(len(saved), 1)
+        self.s.wait_no_window("Kelvo editor")
 
 
 if __name__ == "__main__":

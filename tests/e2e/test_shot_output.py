@@ -155,7 +155,7 @@ class ShotOutputTest(KelvoTestCase):
         self.assertEqual((width, height), (100, 50))
         self.assertEqual(rows[0], self.desktop[260][300:400])
         self.assertEqual(rows[49], self.desktop[309][300:400])
-        wait_until(lambda: f"Saved: {saved[0]}" in self.bodies(), what="the save notification")
+        wait_until(lambda: f"Saved: {os.path.basename(saved[0])}" in self.bodies(), what="the save notification")
         self.assertEqual(self.s.answers("save_shot"), ["true"])
         self.s.wait_no_window("Kelvo editor")
 

@@ -621,3 +621,17 @@ test('the start page says what closing the window leaves: the tray icon, or wher
     await close(page);
   }
 });
+
+test('Options warns about a save folder that cannot take pictures, and the warning goes with a usable one', async () => {
+  const page = await open(report({ folder: '/home/ada/file/shots', folderProblem: 'Not a directory' }), {
+    pick_folder: '/home/ada/Shots',
+  });
+  await page.click('#show-options');
+  assert.equal(await page.locator('#folder-warning').textContent(),
+    'Pictures cannot be saved in this folder: Not a directory. Choose another one.');
+  assert.equal(await page.isVisible('#folder-warning'), true);
+  await page.evaluate((fixed) => { window.__answers.save_settings = () => fixed; }, report({ folder: '/home/ada/Shots', folderProblem: '' }));
+  await page.click('#change-folder');
+  await page.waitForFunction(() => document.getElementById('folder-warning').hidden);
+  await close(page);
+});

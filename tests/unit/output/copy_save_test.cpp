@@ -155,6 +155,19 @@ TEST_F(OutputTest, SaveAsksWithTheEditorsHiddenThenWritesAndEndsTheShot) {
   EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: chosen.png"});
 }
 
+TEST_F(OutputTest, AnUnusableSaveFolderOffersTheDialogInThePicturesFolder) {
+  fs::create_directories(root / "Pictures");
+  f.platform.folders.pictures = (root / "Pictures").string();
+  std::ofstream(root / "file") << "x";
+  (void)f.app.shared.settings.with_locked([&](Settings& s) { s.folder = (root / "file" / "shots").string(); });
+  f.platform.dialogs.answers.push_back(std::optional<std::string>());  // cancelled
+  CommandCall call = save_call();
+  ASSERT_EQ(save_shot(f.app, call), false);
+  ASSERT_EQ(f.platform.dialogs.save_requests.size(), 1u);
+  EXPECT_EQ(f.platform.dialogs.save_requests[0].folder, (root / "Pictures").string());
+  EXPECT_TRUE(shot_open());  // the editors come back, as after any cancel
+}
+
 TEST_F(OutputTest, SuggestedNameIsCleanedAndFree) {
   fs::create_directories(save_dir());
   std::ofstream(save_dir() / "taken.png") << "x";
