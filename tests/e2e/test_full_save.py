@@ -54,7 +54,7 @@ def rgb_pixels(path):
 
 def numbered(note):
     """("Kelvo <time>", n) of a saved file's name; n is 1 for a name without " (n)"."""
-    match = re.match(r"(Kelvo [\d -]+?)(?: \((\d+)\))?\.png$", os.path.basename(note))
+    match = re.match(r"(Kelvo [\d -]+?)(?: \((\d+)\))?\.png$", os.path.basename(note.removeprefix("Saved: ")))
     return match.group(1), int(match.group(2) or 1)
 
 
@@ -118,7 +118,7 @@ class FullSave(KelvoTestCase):
             if first[0] == second[0]:
                 self.assertEqual(second[1], first[1] + 1)
                 if first[1] == 1:
-                    self.assertEqual(os.path.basename(self.saved_notes()[-1]), first[0] + " (2).png")
+                    self.assertEqual(self.saved_notes()[-1].removeprefix("Saved: "), first[0] + " (2).png")
                 return
         self.fail("no two presses fell into the same second")
 
