@@ -217,6 +217,19 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 
 void copy_pin(Pin* pin);
 
+// The C key, also under a layout whose letters are not Latin (the key, not its letter).
+bool is_key_c(const GdkEventKey* event) {
+  if (gdk_keyval_to_lower(event->keyval) == GDK_KEY_c) return true;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  bool found = false;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(event->window)), GDK_KEY_c,
+                                        &keys, &count))
+    for (gint i = 0; i < count && !found; ++i) found = keys[i].keycode == event->hardware_keycode;
+  g_free(keys);
+  return found;
+}
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* pin = static_cast<Pin*>(data);
   if (event->keyval == GDK_KEY_Escape) {
@@ -224,7 +237,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
   }
   const bool ctrl = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
-  if (ctrl && gdk_keyval_to_lower(event->keyval) == GDK_KEY_c) {  // as its menu's Copy
+  if (ctrl && is_key_c(event)) {  // as its menu's Copy
     copy_pin(pin);
     return TRUE;
   }
