@@ -38,6 +38,8 @@ struct CurrentShot {
   ShotWindows windows;
   // Goes with the shot: replaced by another area, dropped when the shot ends.
   std::shared_ptr<PreparedPng> prepared;
+  // The app windows ("main", "about") the capture hid: they come back when the shot ends.
+  std::vector<std::string> hidden_app_windows;
 };
 
 struct LastSelection {

@@ -4,6 +4,8 @@
 
 #include "app/command_table.h"
 #include "app/file_locations.h"
+#include "settings/current_settings.h"
+#include "settings/settings_file.h"
 #include "platform/window_shell.h"
 
 namespace kelvo {
@@ -52,7 +54,9 @@ void add_window_commands(CommandTable& table) {
                return reply(r.app.services.opener->open_folder(*folder));
              }});
   table.add({.name = "pick_folder", .runs_on = RunsOn::background, .run = [](Request& r) -> CommandReply {
-               auto chosen = r.app.services.dialogs->pick_folder();
+               // It opens where pictures go now; a folder that is not there yet opens nowhere in particular.
+               auto now = save_folder(*r.app.services.folders, current_settings(r.app.shared).folder);
+               auto chosen = r.app.services.dialogs->pick_folder(now ? *now : std::string());
                if (!chosen) return error_reply(chosen.error());
                if (!*chosen) return null();
                return nlohmann::json(**chosen);

@@ -61,9 +61,13 @@ Result<Captured> capture_and_store(App& app, const CaptureRequest& request) {
 
   // Hiding a window needs a moment before its area is repainted by what lies below.
   uint64_t delay_ms = request.delay_ms;
-  bool hid_main = hide_if_shown(windows, "main");
-  bool hid_about = hide_if_shown(windows, "about");
-  if (hid_main || hid_about) delay_ms = std::max<uint64_t>(delay_ms, 250);
+  std::vector<std::string> hidden;
+  for (const char* label : {"main", "about"})
+    if (hide_if_shown(windows, label)) hidden.emplace_back(label);
+  if (!hidden.empty()) {
+    delay_ms = std::max<uint64_t>(delay_ms, 250);
+    (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) { shot.hidden_app_windows = hidden; });
+  }
   if (delay_ms > 0) app.services.threads->sleep_ms(delay_ms);
   if (request.countdown_ms > 0 && !count_down(app, request.countdown_ms)) return Captured::kCancelled;
 
@@ -219,13 +223,21 @@ void end_shot(App& app) {
   hide_editor_windows(app);
   std::shared_ptr<const std::vector<ScreenPicture>> dropped;
   std::shared_ptr<PreparedPng> dropped_png;  // a copy under way keeps its own
+  std::vector<std::string> hidden;
   (void)app.shared.current_shot.with_locked([&](CurrentShot& shot) {
     dropped = std::exchange(shot.pictures, {});
     dropped_png = std::exchange(shot.prepared, {});
+    hidden = std::exchange(shot.hidden_app_windows, {});
   });
   dropped.reset();
   dropped_png.reset();
   (void)app.services.windows->emit("shot-end", nullptr);
+  // The user was working in the app window (say, trying a shortcut in Options): it comes
+  // back as it was, on the same view.
+  for (const auto& label : hidden) {
+    (void)app.services.windows->show(label);
+    (void)app.services.windows->focus(label);
+  }
   app.services.windows->editors_unused();
 }
 

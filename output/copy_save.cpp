@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <utility>
 
 #include "app/file_locations.h"
@@ -10,6 +11,7 @@
 #include "capture/notify_user.h"
 #include "capture/shot.h"
 #include "output/picture_file.h"
+#include "settings/settings_file.h"
 
 namespace kelvo {
 namespace {
@@ -96,7 +98,7 @@ namespace {
 Result<void> end_shot_when_copied(App& app, Result<void> copied) {
   if (!copied) return copied;
   end_shot(app);
-  notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+  notify_copied(app);
   return {};
 }
 
@@ -116,6 +118,16 @@ Result<void> copy_shot(App& app, CommandCall& call) {
   return copy_to_clipboard(app, std::move(picture->rgba), picture->width, picture->height);
 }
 
+namespace {
+
+Result<std::string> other_save_folder(App& app, const std::string& why) {
+  auto pictures = app.services.folders->pictures_dir();
+  if (pictures && std::filesystem::is_directory(*pictures) && save_folder_problem(*pictures).empty()) return *pictures;
+  return fail(why);
+}
+
+}  // namespace
+
 Result<bool> save_shot(App& app, CommandCall& call) {
   auto file = read_save_request(call);
   if (!file) return fail(file.error());
@@ -126,6 +138,9 @@ Result<bool> save_shot(App& app, CommandCall& call) {
     return fail(fill(_("Cannot save {path}: the picture is empty."), {{"path", name + "." + ext}}));
 
   auto folder = ensure_save_folder(app);
+  // A save folder that cannot be used does not lose the picture: the dialog opens in the
+  // Pictures folder for the user to pick another.
+  if (!folder) folder = other_save_folder(app, folder.error());
   if (!folder) return fail(folder.error());
   std::string suggested = base_name(free_file_name(*folder, name, ext));
 
@@ -147,7 +162,7 @@ Result<bool> save_shot(App& app, CommandCall& call) {
     return fail(saved.error());
   }
   end_shot(app);
-  notify_user(app, fill(_("Saved: {path}"), {{"path", **saved}}), false);
+  notify_saved(app, **saved);
   return true;
 }
 

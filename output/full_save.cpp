@@ -217,21 +217,23 @@ void tell_outcome(App& app, const FullSaveRequest& request, Result<std::string> 
     // Closed before the answer, so that a reader of the client's output sees its end.
     request.stream->reset();
   }
-  // A file the user named is their own business: only the caller hears how it went.
-  bool quiet = request.path.has_value() || request.stream;
+  // A file the user named is their own business, and a caller that prints the outcome (the
+  // command line) has told the user already: only the caller hears how it went.
+  const bool named = request.path.has_value() || request.stream;
+  const bool quiet = named || request.done;
   if (!saved) {
     bool cancelled = saved.error() == _(kCountdownCancelled);
-    std::string text = cancelled || quiet ? saved.error()
+    std::string text = cancelled || named ? saved.error()
                        : stage == Stage::saving
                            ? fill(_("Could not save the screenshot: {reason}"), {{"reason", saved.error()}})
                            : fill(_("Could not take the screenshot. {reason}"), {{"reason", saved.error()}});
-    if (!quiet && !cancelled) {
+    if (!named && !cancelled) {
       end_shot(app);
-      notify_user(app, text, true);
+      if (!quiet) notify_user(app, text, true);
     }
     return tell(fail(text));
   }
-  if (!quiet) notify_user(app, fill(_("Saved: {path}"), {{"path", *saved}}), false);
+  if (!quiet) notify_saved(app, *saved);
   tell(saved);
 }
 

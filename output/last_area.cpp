@@ -94,7 +94,7 @@ Result<std::optional<LastSelection>> remembered(App& app) {
 
 // Capture, cut, and copy or save. Returns what the caller prints: "Copied." or the path.
 // `saving` is set once the picture is cut and its save begins.
-Result<std::string> repeat(App& app, bool save, bool& saving) {
+Result<std::string> repeat(App& app, bool save, bool quiet, bool& saving) {
   auto last = remembered(app);
   if (!last) return fail(last.error());
   if (!*last) return fail(_("No area to repeat yet."));
@@ -109,7 +109,7 @@ Result<std::string> repeat(App& app, bool save, bool& saving) {
   if (!save) {
     if (auto copied = app.services.clipboard->write_image(std::move(cut->rgba), cut->width, cut->height); !copied)
       return fail(copied.error());
-    notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+    if (!quiet) notify_copied(app);
     return std::string(_("Copied."));
   }
 
@@ -127,7 +127,7 @@ Result<std::string> repeat(App& app, bool save, bool& saving) {
       write_new_file(free_file_name(*folder, name, ext), *bytes, [&] { return free_file_name(*folder, name, ext); });
   if (!written)
     return fail(fill(_("Cannot save into {folder}: {reason}"), {{"folder", *folder}, {"reason", written.error()}}));
-  notify_user(app, fill(_("Saved: {path}"), {{"path", *written}}), false);
+  if (!quiet) notify_saved(app, *written);
   return written;
 }
 
@@ -159,6 +159,8 @@ Result<CutOut> cut_selection(const ScreenPicture& picture, const json& selection
 
 void start_last_area(App& app, bool save, std::function<void(Result<std::string>)> done) {
   app.services.threads->spawn([&app, save, done = std::move(done)] {
+    // A caller that hears the outcome (the command line) prints it: no notification besides.
+    const bool quiet = bool(done);
     auto tell = [&](Result<std::string> outcome) {
       if (done) done(std::move(outcome));
     };
@@ -175,9 +177,9 @@ void start_last_area(App& app, bool save, std::function<void(Result<std::string>
         std::atomic<bool>& busy;
         ~Release() { busy.store(false); }
       } release{app.shared.busy};
-      outcome = repeat(app, save, saving);
+      outcome = repeat(app, save, quiet, saving);
     }
-    if (!outcome)
+    if (!outcome && !quiet)
       notify_user(app,
                   saving ? fill(_("Could not save the screenshot: {reason}"), {{"reason", outcome.error()}})
                          : fill(_("Could not take the screenshot. {reason}"), {{"reason", outcome.error()}}),

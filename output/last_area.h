@@ -14,7 +14,8 @@ namespace kelvo {
 
 // On its own thread: captures again and copies (or saves) the remembered area, telling the
 // user as the editor would. `done` (may be empty) hears the outcome once: "Copied." or the
-// saved path, or the reason, "No area to repeat yet." when nothing is remembered.
+// saved path, or the reason, "No area to repeat yet." when nothing is remembered; with a
+// `done`, the caller tells the user and no notification is shown.
 void start_last_area(App& app, bool save, std::function<void(Result<std::string>)> done = {});
 
 struct CutOut {

@@ -74,7 +74,7 @@ void connect_pin_actions(App& app) {
   actions.copy = [&app](std::vector<uint8_t> rgba, uint32_t width, uint32_t height) {
     app.services.threads->run_task([&app, rgba = std::move(rgba), width, height]() mutable {
       auto copied = copy_pinned(app, std::move(rgba), width, height);
-      if (copied) notify_user(app, _("Copied. Paste it with Ctrl+V."), false);
+      if (copied) notify_copied(app);
       else notify_user(app, copied.error(), true);
     });
   };
@@ -82,7 +82,7 @@ void connect_pin_actions(App& app) {
     app.services.threads->run_task([&app, rgba = std::move(rgba), width, height] {
       auto saved = save_pinned(app, rgba, width, height);
       if (!saved) notify_user(app, saved.error(), true);
-      else if (*saved) notify_user(app, fill(_("Saved: {path}"), {{"path", **saved}}), false);
+      else if (*saved) notify_saved(app, **saved);
     });
   };
   app.services.pins->set_actions(std::move(actions));

@@ -20,11 +20,19 @@ class WindowList;
 class Tray;
 class PinBoard;
 
+struct Notification {
+  std::string title;  // what happened
+  std::string body;
+  // A picture saved on disk (absolute path): its image where the server shows images, and
+  // "Open" and "Open folder" where it offers actions. Empty: none.
+  std::string file;
+};
+
 class Notifier {
  public:
   virtual ~Notifier() = default;
   // Shows a desktop notification. Never blocks for long; failures are dropped.
-  virtual void notify(const std::string& title, const std::string& body) = 0;
+  virtual void notify(const Notification& note) = 0;
 };
 
 class Opener {
@@ -40,7 +48,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // Folder picker: the chosen path, nothing when cancelled, or an error text.
-  virtual Result<std::optional<std::string>> pick_folder() = 0;
+  // Opens in `start` when it is an existing folder.
+  virtual Result<std::optional<std::string>> pick_folder(const std::string& start) = 0;
   // Save dialog with one filter (label, extension), a start folder and a suggested name.
   virtual Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,
                                                        const std::string& folder, const std::string& suggested_name) = 0;

@@ -250,4 +250,14 @@ Result<std::string> save_folder(KnownFolders& folders, const std::string& folder
   return (fs::path(*pictures) / "Kelvo").string();
 }
 
+std::string save_folder_problem(const std::string& folder) {
+  fs::path at(folder);
+  std::error_code ec;
+  // Up to the first entry that is there: the folder itself, or what it would be made in.
+  while (!fs::exists(at, ec) && at.has_relative_path() && at != at.parent_path()) at = at.parent_path();
+  if (!fs::is_directory(at, ec)) return std::strerror(ENOTDIR);
+  if (::access(at.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 }  // namespace kelvo

@@ -45,4 +45,9 @@ Result<void> write_settings(KnownFolders& folders, const Settings& settings);
 // `folder` as written when not empty, else "<Pictures>/Kelvo"; "unknown path" without one.
 Result<std::string> save_folder(KnownFolders& folders, const std::string& folder);
 
+// Why pictures cannot go into `folder` (absolute), without creating anything: the system's
+// text for the folder, or for the nearest existing folder above it that would have to hold
+// it ("Permission denied", "Not a directory"); empty when a save can go there.
+std::string save_folder_problem(const std::string& folder);
+
 }  // namespace kelvo

@@ -58,6 +58,7 @@ Result<nlohmann::ordered_json> state_report(App& app) {
   report["fullOk"] = ok->second;
   report["version"] = kProgramVersion;
   report["folder"] = *folder;
+  report["folderProblem"] = save_folder_problem(*folder);
   report["desktop"] = app.desktop;
   const DesktopShortcutSetup setup = app.services.hotkeys->desktop_setup();
   report["desktopShortcuts"] = {{"desktop", setup.desktop}, {"written", setup.written}, {"lines", setup.lines}};

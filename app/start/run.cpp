@@ -186,7 +186,7 @@ struct Program {
     gtk::mark_main_thread();
     dialogs = std::make_unique<gtk::GtkDialogs>();
     clipboard = std::make_unique<GtkImageClipboard>();
-    notifier = std::make_unique<gtk::DbusNotifier>();
+    notifier = std::make_unique<gtk::DbusNotifier>(opener);
     windows = std::make_unique<gtk::GtkWindowShell>(application, opener);
     // WebKit's script engine installs fatal-signal handlers of its own the first time it runs
     // in this process, which would otherwise be whenever a page first hands over a script
@@ -249,6 +249,9 @@ void on_startup(GApplication* application, gpointer data) {
   if (program->gl_turned_off) g_unsetenv("GDK_GL");
   // Nothing keeps a tray program's loop alive but this hold: its windows may all be hidden.
   g_application_hold(application);
+  // The pages are dark: GTK's own parts over them (a page's drop-down list, a pin's menu,
+  // dialogs) take the theme's dark variant to match.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   if (auto ok = program->setup(); !ok) could_not_start(ok.error());
   watch_display_loss([program](const std::string& what) { program->display_lost(what); });
   if (program->local_instance) {

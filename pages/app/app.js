@@ -21,6 +21,7 @@ function showView(name) {
   const hadFocus = leaving.contains(document.activeElement);
   $('options').hidden = !options;
   $('home').hidden = options;
+  document.title = options ? t('Kelvo Options') : 'Kelvo';
   // A focused button that vanishes would leave the keyboard nowhere: carry focus over, to the
   // selected tab or back to the button that opened Options.
   if (hadFocus) (options ? $('options').querySelector('[aria-selected="true"]') : $('show-options')).focus();
@@ -109,6 +110,11 @@ $('copy-lines').addEventListener('click', async () => {
 listen('view', (name) => {
   showView(name);
   refresh();
+});
+
+// What the report says can change while the window is hidden (a tray icon came or went).
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') refresh();
 });
 
 selectTab('general');

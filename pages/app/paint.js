@@ -122,6 +122,15 @@ function paintShortcutFields(report) {
   }
 }
 
+// What closing the window leaves: the tray icon, or (where nothing shows it) the ways back.
+export function closeLineText(report) {
+  if (report.trayIcon !== 'missing') return t('Closing this window keeps Kelvo next to the clock.');
+  const { shotEnabled, shotKey } = report.settings;
+  if (shotEnabled && report.shotOk && !keysWaitForDesktop(report))
+    return t('Kelvo has no icon next to the clock here. Closing this window keeps it running: press {key} for a screenshot, or start Kelvo again to come back.', { key: shortcutLabel(shotKey) });
+  return t('Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.');
+}
+
 function paintWarning(report) {
   const warning = document.getElementById('warning');
   warning.textContent = warningText(report);
@@ -136,6 +145,11 @@ export function paint(report) {
   for (const box of document.querySelectorAll('input[data-setting]')) box.checked = Boolean(settings[box.dataset.setting]);
   document.getElementById('autostart').checked = Boolean(report.autostart);
   document.getElementById('folder').textContent = report.folder ?? '';
+  const folderWarning = document.getElementById('folder-warning');
+  folderWarning.textContent = report.folderProblem
+    ? t('Pictures cannot be saved in this folder: {reason}. Choose another one.', { reason: report.folderProblem })
+    : '';
+  folderWarning.hidden = !report.folderProblem;
   paintShortcutFields(report);
   document.getElementById('format').value = settings.format === 'jpg' ? 'jpg' : 'png';
   const quality = document.getElementById('quality');
@@ -147,6 +161,7 @@ export function paint(report) {
   document.getElementById('print-hint').textContent = printHint(report.desktop);
   paintKeysLine(report);
   paintWarning(report);
+  document.getElementById('close-line').textContent = closeLineText(report);
   paintDesktopKeys(report);
   paintDesktopLine(report);
   paintPermission(report);

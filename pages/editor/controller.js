@@ -134,6 +134,8 @@ async function load() {
     claimedAway = false;
     redraw();
     mark('page: shot painted');
+    // A screen reader entering the editor lands on the editor itself, named, not on the page.
+    if (document.activeElement === document.body) top.focus({ preventScroll: true });
     await invoke('overlay_ready');
   } catch (e) {
     console.error('Could not load the screenshot:', e);

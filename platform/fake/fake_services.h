@@ -23,13 +23,11 @@ namespace kelvo {
 
 class FakeNotifier : public Notifier {
  public:
-  struct Shown {
-    std::string title, body;
-  };
+  using Shown = Notification;
   std::vector<Shown> shown;
-  void notify(const std::string& title, const std::string& body) override {
+  void notify(const Notification& note) override {
     std::lock_guard lock(mutex_);
-    shown.push_back({title, body});
+    shown.push_back(note);
   }
   std::vector<std::string> bodies() {
     std::lock_guard lock(mutex_);
@@ -68,8 +66,10 @@ class FakeDialogs : public Dialogs {
   int folder_requests = 0;
   std::function<void()> while_open;  // runs while a dialog is "open"
 
-  Result<std::optional<std::string>> pick_folder() override {
+  std::string folder_start;  // where the last folder picker opened
+  Result<std::optional<std::string>> pick_folder(const std::string& start) override {
     ++folder_requests;
+    folder_start = start;
     return next();
   }
   Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,

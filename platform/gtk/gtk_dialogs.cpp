@@ -46,9 +46,12 @@ Answer run_dialog(GtkFileChooserAction action, const char* title, Setup setup) {
 
 }  // namespace
 
-Answer GtkDialogs::pick_folder() {
-  // The folder picker keeps the system's defaults, title included.
-  return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+Answer GtkDialogs::pick_folder(const std::string& start) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, _("Choose the folder for screenshots"),
+                    [=](GtkFileChooserNative* dialog) {
+                      if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR))
+                        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
+                    });
 }
 
 Answer GtkDialogs::save_file(const std::string& filter_label, const std::string& extension,

@@ -7,7 +7,7 @@ namespace kelvo::gtk {
 
 class GtkDialogs : public Dialogs {
  public:
-  Result<std::optional<std::string>> pick_folder() override;
+  Result<std::optional<std::string>> pick_folder(const std::string& start) override;
   Result<std::optional<std::string>> save_file(const std::string& filter_label, const std::string& extension,
                                                const std::string& folder, const std::string& suggested_name) override;
 };

@@ -177,6 +177,7 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
     // the editor that was given it.
     gtk_window_set_focus_on_map(window, FALSE);
     g_signal_connect(window, "map-event", G_CALLBACK(on_editor_mapped), this);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_editor_activity), this);
     g_signal_connect(window, "unmap", G_CALLBACK(+[](GtkWidget* w, gpointer) {
                        g_object_set_data(G_OBJECT(w), kMappedOnce, nullptr);
                      }),
@@ -242,6 +243,13 @@ Result<void> GtkWindowShell::create_on_main(const WindowSpec& spec) {
                                                        WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (!spec.editor)
+    // The app window's title names the view it shows ("Kelvo", "Kelvo Options"): the page says which.
+    g_signal_connect(web, "notify::title", G_CALLBACK(+[](WebKitWebView* web, GParamSpec*, gpointer window) {
+                       const char* title = webkit_web_view_get_title(web);
+                       if (title && *title) gtk_window_set_title(GTK_WINDOW(window), title);
+                     }),
+                     window);
   // An app page may be created just before an event for it ("view"): it is held until the
   // page's scripts call (page_called), by then listening. Editors have their own road (their
   // page asks for the shot).
@@ -328,6 +336,31 @@ gboolean GtkWindowShell::on_editor_mapped(GtkWidget* widget, GdkEvent*, gpointer
   if (self->placement_) self->placement_->give_keyboard((*view)->window);
   else present((*view)->window);
   return FALSE;
+}
+
+// An editor lost the keyboard. Another of ours may have taken it (a click on the next
+// monitor's editor); if the keyboard went to another program while the shot is open, the
+// editor last given it takes it back, or Escape and typing would go to the window behind.
+void GtkWindowShell::on_editor_activity(GtkWindow* window, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  if (gtk_window_is_active(window)) {  // the user moved to this editor: it keeps the keyboard now
+    for (auto& [label, view] : self->views_)
+      if (view->window == window && gtk_widget_get_visible(GTK_WIDGET(window))) self->editor_focus_ = label;
+    return;
+  }
+  // Focus moves between two windows as two changes: the new one is active only a moment later.
+  g_idle_add_full(G_PRIORITY_LOW, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<GtkWindowShell*>(data);
+    if (!self->editor_focus_) return G_SOURCE_REMOVE;
+    for (auto& [label, view] : self->views_)
+      if (gtk_window_is_active(view->window)) return G_SOURCE_REMOVE;
+    auto view = self->find(*self->editor_focus_);
+    if (!view || !gtk_widget_get_visible(GTK_WIDGET((*view)->window))) return G_SOURCE_REMOVE;
+    step_timing("editor: keyboard taken back");
+    if (self->placement_) self->placement_->give_keyboard((*view)->window);
+    else present((*view)->window);
+    return G_SOURCE_REMOVE;
+  }, self, nullptr);
 }
 
 // The pages' web process died (every view shares it, so each view hears of it): the page

@@ -114,6 +114,7 @@ class GtkWindowShell : public WindowShell {
   static gboolean on_window_mapped(GtkWidget* widget, GdkEvent*, gpointer self);
   // Moves the window so that it and its frame sit in the middle of its monitor's work area.
   static Result<void> move_to_centre(View& view);
+  static void on_editor_activity(GtkWindow* window, GParamSpec*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   GtkApplication* application_;

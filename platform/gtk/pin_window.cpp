@@ -10,6 +10,7 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/monitors.h"
 #include "platform/gtk/pin_pixels.h"
+#include "platform/gtk/pin_shadow.h"
 #include "platform/pin_zoom.h"
 
 namespace kelvo::gtk {
@@ -22,13 +23,16 @@ struct GtkPinBoard::Pin {
   cairo_surface_t* picture = nullptr;  // the picture at 100 %, its device scale the monitor's
   uint32_t width = 0, height = 0;      // physical pixels
   int scale = 1;
+  double margin = 0;  // logical pixels around the picture that hold its shadow; 0: no shadow
   int zoom = 100;
+  guint zoom_shown = 0;  // the timer that takes the zoom's label away again; 0: not shown
   double scrolled = 0;  // smooth scrolling not yet turned into whole notches
   // A press of the first button, until the pointer moves far enough to make it a drag.
   bool pressed = false;
   double press_x = 0, press_y = 0;
 
   ~Pin() {
+    if (zoom_shown) g_source_remove(zoom_shown);
     if (menu) {
       gtk_widget_destroy(menu);
       g_object_unref(menu);
@@ -43,13 +47,33 @@ using Pin = GtkPinBoard::Pin;
 
 constexpr double kBorder = 1;  // logical pixels, drawn over the picture's edge
 constexpr double kBorderRgb[3] = {0xf2 / 255.0, 0x6a / 255.0, 0x2e / 255.0};
+constexpr guint kZoomShownMs = 1200;  // how long the zoom's label stays after the last notch
 
-// The window's size in logical pixels for the pin's zoom.
+// The picture's size in logical pixels at the pin's zoom.
+std::pair<int, int> picture_size(const Pin* pin) {
+  return {int(std::ceil(double(zoomed_side(pin->width, pin->zoom)) / pin->scale)),
+          int(std::ceil(double(zoomed_side(pin->height, pin->zoom)) / pin->scale))};
+}
+
+// Clicks on the shadow go to what lies below, as if it were not there.
+void shape_input(Pin* pin) {
+  GdkWindow* window = gtk_widget_get_window(pin->window);
+  if (!window || pin->margin == 0) return;
+  auto [w, h] = picture_size(pin);
+  const int m = int(pin->margin);
+  cairo_rectangle_int_t inside{m, m, w, h};
+  cairo_region_t* region = cairo_region_create_rectangle(&inside);
+  gdk_window_input_shape_combine_region(window, region, 0, 0);
+  cairo_region_destroy(region);
+}
+
+// The window's size for the pin's zoom: the picture and the shadow's margin round it.
 void size_to_zoom(Pin* pin) {
-  int w = int(std::ceil(double(zoomed_side(pin->width, pin->zoom)) / pin->scale));
-  int h = int(std::ceil(double(zoomed_side(pin->height, pin->zoom)) / pin->scale));
-  gtk_widget_set_size_request(pin->area, w, h);
-  gtk_window_resize(GTK_WINDOW(pin->window), w, h);
+  auto [w, h] = picture_size(pin);
+  const int m = int(pin->margin);
+  gtk_widget_set_size_request(pin->area, w + 2 * m, h + 2 * m);
+  gtk_window_resize(GTK_WINDOW(pin->window), w + 2 * m, h + 2 * m);
+  shape_input(pin);
 }
 
 // Closing from inside one of the window's own handlers (its menu's, above all) waits for the
@@ -71,12 +95,44 @@ std::vector<uint8_t> straight_picture(Pin* pin) {
                                std::size_t(cairo_image_surface_get_stride(pin->picture)), pin->width, pin->height);
 }
 
+// The zoom in the pin's top-left corner, in the pages' panel colours, while it changes.
+void draw_zoom_label(GtkWidget* area, cairo_t* cr, int zoom) {
+  std::string text = fill(_("{percent} %"), {{"percent", std::to_string(zoom)}});
+  PangoLayout* layout = gtk_widget_create_pango_layout(area, text.c_str());
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  const double x = 6, y = 6, pad_x = 8, pad_y = 3;
+  cairo_set_source_rgb(cr, 0x20 / 255.0, 0x1f / 255.0, 0x1d / 255.0);
+  cairo_rectangle(cr, x, y, tw + 2 * pad_x, th + 2 * pad_y);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0xf5 / 255.0, 0xf1 / 255.0, 0xea / 255.0);
+  cairo_move_to(cr, x + pad_x, y + pad_y);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+void show_zoom_for_a_moment(Pin* pin) {
+  if (pin->zoom_shown) g_source_remove(pin->zoom_shown);
+  pin->zoom_shown = g_timeout_add(kZoomShownMs, +[](gpointer data) -> gboolean {
+    auto* pin = static_cast<Pin*>(data);
+    pin->zoom_shown = 0;
+    gtk_widget_queue_draw(pin->area);
+    return G_SOURCE_REMOVE;
+  }, pin);
+}
+
 gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
   auto* pin = static_cast<Pin*>(data);
-  double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+  const double m = pin->margin;
+  double w = gtk_widget_get_allocated_width(area) - 2 * m, h = gtk_widget_get_allocated_height(area) - 2 * m;
+  if (m > 0) {
+    draw_pin_shadow(cr, w, h);
+    cairo_translate(cr, m, m);
+  }
   // Translucent parts of a picture (a rounded card's corners) show on the page colour.
   cairo_set_source_rgb(cr, 0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0);
-  cairo_paint(cr);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
   cairo_save(cr);
   double factor = pin->zoom / 100.0;
   cairo_scale(cr, factor, factor);
@@ -89,6 +145,7 @@ gboolean on_draw(GtkWidget* area, cairo_t* cr, gpointer data) {
   cairo_set_line_width(cr, kBorder);
   cairo_rectangle(cr, kBorder / 2, kBorder / 2, w - kBorder, h - kBorder);
   cairo_stroke(cr);
+  if (pin->zoom_shown) draw_zoom_label(area, cr, pin->zoom);
   return TRUE;
 }
 
@@ -137,18 +194,54 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
     pin->scrolled -= notches;
   }
   int zoom = zoom_after(pin->zoom, notches);
-  if (notches != 0 && zoom != pin->zoom) {
+  if (notches == 0) return TRUE;
+  show_zoom_for_a_moment(pin);  // at either end of the range too: it says why nothing changed
+  if (zoom != pin->zoom) {
+    // The point under the pointer stays under it: the window moves as it grows or shrinks.
+    // The picture's corner, not the shadow's, is what the point is measured from.
+    auto [old_w, old_h] = picture_size(pin);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(pin->window), &x, &y);
+    const int m = int(pin->margin);
+    x += m;
+    y += m;
     pin->zoom = zoom;
     size_to_zoom(pin);
-    gtk_widget_queue_draw(pin->area);
+    auto [new_w, new_h] = picture_size(pin);
+    gtk_window_move(GTK_WINDOW(pin->window), zoom_edge(x, event->x_root - x, old_w, new_w) - m,
+                    zoom_edge(y, event->y_root - y, old_h, new_h) - m);
   }
+  gtk_widget_queue_draw(pin->area);
   return TRUE;
 }
 
+void copy_pin(Pin* pin);
+
+// The C key, also under a layout whose letters are not Latin (the key, not its letter).
+bool is_key_c(const GdkEventKey* event) {
+  if (gdk_keyval_to_lower(event->keyval) == GDK_KEY_c) return true;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  bool found = false;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(event->window)), GDK_KEY_c,
+                                        &keys, &count))
+    for (gint i = 0; i < count && !found; ++i) found = keys[i].keycode == event->hardware_keycode;
+  g_free(keys);
+  return found;
+}
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  close_later(static_cast<Pin*>(data));
-  return TRUE;
+  auto* pin = static_cast<Pin*>(data);
+  if (event->keyval == GDK_KEY_Escape) {
+    close_later(pin);
+    return TRUE;
+  }
+  const bool ctrl = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+  if (ctrl && is_key_c(event)) {  // as its menu's Copy
+    copy_pin(pin);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -236,6 +329,13 @@ Result<void> GtkPinBoard::open_on_main(PinPicture picture) {
   gtk_window_set_skip_taskbar_hint(window, TRUE);
   gtk_window_set_skip_pager_hint(window, TRUE);
   gtk_window_set_resizable(window, FALSE);
+  // A shadow needs a compositor to blend the margin it is drawn in with the desktop.
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen); rgba && gdk_screen_is_composited(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    pin->margin = kPinShadow;
+  }
   pin->area = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(window), pin->area);
   gtk_widget_add_events(pin->window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
@@ -252,7 +352,9 @@ Result<void> GtkPinBoard::open_on_main(PinPicture picture) {
 
   GdkRectangle place = physical_to_logical(Rect{picture.x, picture.y, picture.width, picture.height}, pin->scale);
   size_to_zoom(p);
-  gtk_window_move(window, place.x, place.y);
+  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget*, gpointer pin) { shape_input(static_cast<Pin*>(pin)); }),
+                   p);
+  gtk_window_move(window, place.x - int(p->margin), place.y - int(p->margin));
   pins_.push_back(std::move(pin));
   gtk_widget_show_all(GTK_WIDGET(window));
   gtk_window_present(window);

@@ -37,7 +37,7 @@ inline WindowSpec about_window_spec() {
 }
 
 inline WindowSpec editor_window_spec(std::size_t index) {
-  return {.label = "overlay-" + std::to_string(index), .page = "overlay.html", .title = "Kelvo", .width = 800,
+  return {.label = "overlay-" + std::to_string(index), .page = "overlay.html", .title = _("Kelvo editor"), .width = 800,
           .height = 600, .resizable = false, .minimize_maximize = false, .decorated = false, .keep_above = true,
           .skip_taskbar = true, .editor = true};
 }

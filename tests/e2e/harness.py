@@ -71,7 +71,8 @@ EndSection
 
 
 class Session:
-    def __init__(self, bus=True, width=1280, height=800, hang_notifications=False, monitors=None):
+    def __init__(self, bus=True, width=1280, height=800, hang_notifications=False, monitors=None,
+                 notification_options=()):
         """monitors: (width, height) of each monitor, placed left to right with their tops at 0,
         on Xorg's dummy driver; None gives one Xvfb screen of width × height."""
         self.bus = bus
@@ -84,6 +85,8 @@ class Session:
             width, height = x, max(h for _w, h in monitors)
         self.width, self.height = width, height
         self.hang_notifications = hang_notifications
+        # fake_notifications.py's --capabilities=... and --invoke=...
+        self.notification_options = list(notification_options)
         self.root = tempfile.mkdtemp(prefix="kelvo-e2e-")
         self.processes = []  # (name, Popen) we started, stopped in reverse order
         self.kelvo = []  # Popen of every kelvo started
@@ -104,7 +107,7 @@ class Session:
             if self.bus:
                 self._start_bus()
                 self.start_fake(os.path.join(HERE, "fake_notifications.py"), self.path("notifications.jsonl"),
-                                *(["--hang"] if self.hang_notifications else []))
+                                *(["--hang"] if self.hang_notifications else []), *self.notification_options)
             self._register_opener()
         except BaseException:
             self.stop()
@@ -242,11 +245,11 @@ class Session:
         with open(os.path.join(apps, "kelvo-test-opener.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
                     f"Exec={PYTHON} {opener} {self.path('opened.txt')} %u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;image/png;\n"
                     "NoDisplay=true\n")
         with open(self.path("config", "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
-            for kind in ["x-scheme-handler/http", "x-scheme-handler/https", "inode/directory"]:
+            for kind in ["x-scheme-handler/http", "x-scheme-handler/https", "inode/directory", "image/png"]:
                 f.write(f"{kind}=kelvo-test-opener.desktop\n")
 
     # ----- tearing down -----------------------------------------------------------------
@@ -418,7 +421,8 @@ class Session:
 
     def windows(self, title, visible=True):
         """Ids of windows whose title is title, in any letter case (xdotool's matching), visible
-        ones only by default. GTK's untitled dialogs are named after the application, "Kelvo"."""
+        ones only by default. The app window is "Kelvo" ("Kelvo Options" on its Options view), the
+        editors "Kelvo editor", the About window "About Kelvo"."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", f"^{re.escape(title)}$"]
         return [int(w) for w in self.run(argv, check=False).split()]
 

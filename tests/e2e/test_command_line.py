@@ -181,7 +181,7 @@ class CommandLineTest(KelvoTestCase):
         self.assertNotEqual([row[x:x + w] for row in during[y:y + h]], [row[x:x + w] for row in self.desktop[y:y + h]],
                             "the countdown is on the screen")
 
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         opened = time.monotonic() - started
         out, err = client.communicate(timeout=30)
         self.assertEqual((client.returncode, out, err), (0, b"", b""))
@@ -215,7 +215,7 @@ class CommandLineTest(KelvoTestCase):
         out, err = client.communicate(timeout=10)
         self.assertEqual((client.returncode, err), (1, b"kelvo: The screenshot was cancelled.\n"))
         self.assertFalse(os.path.exists(self.s.path("home", "never.png")))
-        self.assertEqual(self.s.windows("Kelvo"), [])
+        self.assertEqual(self.s.windows("Kelvo editor"), [])
 
     def test_last_copy_puts_the_same_area_of_the_new_screen_on_the_clipboard(self):
         self.start_ready("--hidden")
@@ -223,11 +223,11 @@ class CommandLineTest(KelvoTestCase):
         self.assert_refused(self.s.command("last", "--copy"), 1, "kelvo: No area to repeat yet.")
 
         self.s.key("alt+shift+x")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
         wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="the first copy")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
 
         # The screen changes; the same area of the new screen is copied, without the editor.
         self.s.run(["xsetroot", "-mod", "3", "4", "-fg", "#20d040", "-bg", "#800080"])
@@ -238,7 +238,7 @@ class CommandLineTest(KelvoTestCase):
         expected = (160, 120, [row[100:260] for row in now[80:200]])
         wait_until(lambda: read_png(self.s.clipboard("image/png")) == expected, timeout=15,
                    what="the same area of the new screen on the clipboard")
-        self.assertEqual(self.s.windows("Kelvo"), [])
+        self.assertEqual(self.s.windows("Kelvo editor"), [])
 
 
 class WithoutSessionBus(KelvoTestCase):

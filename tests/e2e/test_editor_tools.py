@@ -27,7 +27,7 @@ class EditorToolsTest(KelvoTestCase):
 
     def open_editor(self):
         self.s.key("alt+shift+x")
-        return self.s.wait_for_window("Kelvo")
+        return self.s.wait_for_window("Kelvo editor")
 
     def clipboard_picture(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
@@ -76,7 +76,7 @@ class EditorToolsTest(KelvoTestCase):
         self.assertEqual((width, height), (277, 100))
         for y in range(height):
             self.assertEqual(rows[y], self.desktop[5 + y][30:30 + width], f"row {y}")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
 
 
 if __name__ == "__main__":

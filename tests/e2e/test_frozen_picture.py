@@ -170,11 +170,11 @@ class FrozenOnTwoMonitors(KelvoTestCase):
                 self.s.wait_for_call("shot_info", "overlay-1")
                 ready = len(self.s.answers("overlay_ready"))
                 self.s.key("alt+shift+x")
-                wait_until(lambda: len(self.s.windows("Kelvo")) == 2, what="two editor windows")
+                wait_until(lambda: len(self.s.windows("Kelvo editor")) == 2, what="two editor windows")
                 wait_until(lambda: self.rgba_rows(top, height) == darkened, what="both monitors' darkened pictures")
                 self.assertEqual(len(self.s.answers("overlay_ready")), ready, "the page was ready before the copy")
                 self.s.key("Escape")
-                self.s.wait_no_window("Kelvo")
+                self.s.wait_no_window("Kelvo editor")
                 self.s.stop_kelvo()
 
 

@@ -54,7 +54,7 @@ def rgb_pixels(path):
 
 def numbered(note):
     """("Kelvo <time>", n) of a saved file's name; n is 1 for a name without " (n)"."""
-    match = re.match(r"(Kelvo [\d -]+?)(?: \((\d+)\))?\.png$", os.path.basename(note))
+    match = re.match(r"(Kelvo [\d -]+?)(?: \((\d+)\))?\.png$", os.path.basename(note.removeprefix("Saved: ")))
     return match.group(1), int(match.group(2) or 1)
 
 
@@ -100,12 +100,12 @@ class FullSave(KelvoTestCase):
     def test_saves_the_screen_exactly_and_says_where(self):
         process = self.start()
         note = self.press(0)
-        path = note[len("Saved: "):]
+        path = os.path.join(self.folder, note[len("Saved: "):])
         self.assertEqual(os.path.dirname(path), self.folder)
         self.assertRegex(os.path.basename(path), NAME)
         self.assertTrue(path.endswith(".png"))
         self.assertEqual(rgb_pixels(path), rgb_pixels(self.pattern))
-        self.assertEqual([n["summary"] for n in self.s.notifications()], ["Kelvo"])
+        self.assertEqual([n["summary"] for n in self.s.notifications()], ["Screenshot saved"])
         self.assertAlive(process)
 
     def test_two_saves_in_one_second_get_numbered_names(self):
@@ -118,13 +118,13 @@ class FullSave(KelvoTestCase):
             if first[0] == second[0]:
                 self.assertEqual(second[1], first[1] + 1)
                 if first[1] == 1:
-                    self.assertEqual(os.path.basename(self.saved_notes()[-1]), first[0] + " (2).png")
+                    self.assertEqual(self.saved_notes()[-1].removeprefix("Saved: "), first[0] + " (2).png")
                 return
         self.fail("no two presses fell into the same second")
 
     def test_jpeg_at_the_quality_of_the_settings(self):
         self.start(format="jpg", quality=50)
-        path = self.press(0)[len("Saved: "):]
+        path = os.path.join(self.folder, self.press(0)[len("Saved: "):])
         self.assertTrue(path.endswith(".jpg"), path)
         with open(path, "rb") as f:
             self.assertEqual(f.read(3), b"\xff\xd8\xff")
@@ -136,15 +136,15 @@ class FullSave(KelvoTestCase):
         process = self.start()
         self.s.key("alt+shift+x")
         self.s.wait_for_call("overlay_ready", timeout=60)
-        editor = self.s.wait_for_window("Kelvo")
+        editor = self.s.wait_for_window("Kelvo editor")
         wait_until(lambda: self.s.geometry(editor) == (0, 0, WIDTH, HEIGHT), what="the editor over the screen")
         time.sleep(0.5)  # let it paint
-        path = self.press(0)[len("Saved: "):]
+        path = os.path.join(self.folder, self.press(0)[len("Saved: "):])
         # The file shows the screen as it is: the editor's darkened picture, not the desktop.
         width, height, pixels = rgb_pixels(path)
         self.assertEqual((width, height), (WIDTH, HEIGHT))
         self.assertLess(sum(pixels[::97]), sum(rgb_pixels(self.pattern)[2][::97]))
-        self.assertEqual(self.s.windows("Kelvo"), [editor])
+        self.assertEqual(self.s.windows("Kelvo editor"), [editor])
         self.assertFalse([n for n in self.s.notifications() if n["body"].startswith("Could not")])
         self.assertAlive(process)
 

@@ -103,14 +103,14 @@ class Presses(KelvoTestCase):
         self.s.key("alt+shift+x")
         wait_until(lambda: shots_shown(self.s), what="a shot in the editor page")
         self.s.wait_for_call("overlay_ready", "overlay-0")
-        editor = self.s.wait_for_window("Kelvo")  # the app window stays hidden: this is the editor
+        editor = self.s.wait_for_window("Kelvo editor")
 
         # While the editor shows, the shortcut does nothing; once it is closed it works again.
         self.s.key("alt+shift+x")
         time.sleep(1)
         self.assertEqual(shots_shown(self.s), 1)
         self.s.key("Escape", window=editor)
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         self.s.key("alt+shift+x")
         wait_until(lambda: shots_shown(self.s) == 2, what="a second shot")
         self.assertAlive(process)

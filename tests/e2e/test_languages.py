@@ -54,8 +54,10 @@ class InTheUsersLanguage(KelvoTestCase):
         return [props.get("label", "") for _child_id, props, _ in children]
 
     def saved_notification(self):
+        """(summary, body) of the notification after Shift+Print."""
         self.s.key("shift+Print")
-        return wait_until(self.s.notifications, what="a notification")[0]["body"]
+        note = wait_until(self.s.notifications, what="a notification")[0]
+        return note["summary"], note["body"]
 
     def test_german(self):
         self.start_in("de_DE.UTF-8")
@@ -64,7 +66,8 @@ class InTheUsersLanguage(KelvoTestCase):
         self.assertEqual(app["buttons"][:4], ["Bildschirmfoto aufnehmen", "Einstellungen", "Info", "Hilfe"])
         # Keys as a German keyboard names them; the settings keep "Alt+Shift+X".
         self.assertEqual(app["keys"], "oder drücken Sie Alt+Umschalt+X")
-        self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
+        main_window = self.s.wait_for_window("Kelvo")
+        self.s.press_control(main_window, MAIN_WINDOW_ABOUT)
         self.s.wait_for_window("Über Kelvo")
         about = self.page("/about.html")
         self.assertEqual(about["title"], "Über Kelvo")
@@ -72,7 +75,16 @@ class InTheUsersLanguage(KelvoTestCase):
         self.assertEqual(self.tray_menu(), [
             "Bildschirmfoto aufnehmen", "Bildschirmfoto in 3 Sekunden", "Letzten Bereich erneut kopieren",
             "Kelvo öffnen", "Einstellungen", "Info", "Hilfe", "", "Beenden"])
-        self.assertRegex(self.saved_notification(), r"^Gespeichert: /.*/Kelvo [^/]*\.png$")
+        # Each window's title in the user's language: Options, and the editor.
+        self.s.press_control(main_window, 2)
+        self.assertEqual(self.s.wait_for_window("Kelvo-Optionen"), main_window)
+        self.s.key("alt+shift+x")
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        self.s.key("Escape", window=self.s.wait_for_window("Kelvo-Editor"))
+        self.s.wait_no_window("Kelvo-Editor")
+        summary, body = self.saved_notification()
+        self.assertEqual(summary, "Bildschirmfoto gespeichert")
+        self.assertRegex(body, r"^Gespeichert: Kelvo [^/]*\.png$")
 
         refused = self.s.command("shot", "--delay", "soon")
         self.assertEqual(refused.returncode, 1)
@@ -92,7 +104,9 @@ class InTheUsersLanguage(KelvoTestCase):
         self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
         self.assertEqual(self.page("/about.html")["title"], "حول Kelvo")
         self.assertEqual(self.tray_menu()[-1], "إنهاء")
-        self.assertRegex(self.saved_notification(), r"^حُفظت: /.*\.png$")
+        summary, body = self.saved_notification()
+        self.assertEqual(summary, "حُفظت لقطة الشاشة")
+        self.assertRegex(body, r"^حُفظت: Kelvo [^/]*\.png$")
         self.assertAlive(self.process)
 
     def check_in(self, lang, code, first_button, about_title, quit_label, saved):

@@ -220,7 +220,7 @@ class InstalledPackage(KelvoTestCase):
         self.s.key("shift+Print")
         note = wait_until(lambda: [n["body"] for n in self.s.notifications() if n["body"].startswith("Saved: ")],
                           timeout=30, what="the Saved notification")[0]
-        picture = note[len("Saved: "):]
+        picture = os.path.join(self.s.path("home", "Pictures", "Kelvo"), note[len("Saved: "):])
         with open(picture, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         self.assertAlive(process)

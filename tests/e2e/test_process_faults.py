@@ -25,7 +25,7 @@ class ShotTaking:
         before = len(self.s.answers("overlay_ready"))
         self.s.key("alt+shift+x")
         wait_until(lambda: len(self.s.answers("overlay_ready")) > before, timeout=30, what="the editor drawn")
-        self.s.key("Escape", window=self.s.wait_for_window("Kelvo"))
+        self.s.key("Escape", window=self.s.wait_for_window("Kelvo editor"))
         wait_until(lambda: self.s.answers("close_overlays"), timeout=15, what="the editor closed")
 
 

@@ -35,7 +35,7 @@ class ShotOutputTest(KelvoTestCase):
 
     def open_editor(self):
         self.s.key("alt+shift+x")
-        return self.s.wait_for_window("Kelvo")
+        return self.s.wait_for_window("Kelvo editor")
 
     def clipboard_picture(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), timeout=15, what="a PNG on the clipboard")
@@ -62,14 +62,14 @@ class ShotOutputTest(KelvoTestCase):
         [web] = self.web_processes(kelvo)
         os.kill(web, signal.SIGKILL)
         # No dead full-screen window is left over the desktop, and the user hears why.
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         wait_until(lambda: "Could not take the screenshot. The editor stopped working; try again." in self.bodies(),
                    what="the notice")
         # The pages come back in a new web process and the next shot opens and closes as usual.
         wait_until(lambda: self.s.answers("shot_info").count("null") >= 2, what="the editor page reloaded")
         self.open_editor()
         self.s.key("Escape")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         self.assertAlive(kelvo)
 
     def test_shortcut_covers_the_screen_with_the_frozen_picture_and_escape_closes(self):
@@ -83,7 +83,7 @@ class ShotOutputTest(KelvoTestCase):
         self.assertNotEqual(shown[y][x], self.desktop[y][x])
 
         self.s.key("Escape")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         self.assertEqual(self.s.answers("close_overlays"), ["null"])
         # A new shot opens after the last one ended.
         self.open_editor()
@@ -94,7 +94,7 @@ class ShotOutputTest(KelvoTestCase):
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
         self.assert_copied_desktop_area(100, 80, 160, 120)
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         wait_until(lambda: "Copied. Paste it with Ctrl+V." in self.bodies(), what="the copy notification")
 
     def test_an_idle_program_lets_its_editor_pages_go_and_the_next_shot_makes_them_again(self):
@@ -107,7 +107,7 @@ class ShotOutputTest(KelvoTestCase):
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+c")
         self.assert_copied_desktop_area(100, 80, 160, 120)
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         # After the shot they go again.
         self.assertTrue(self.web_processes(kelvo))
         wait_until(lambda: not self.web_processes(kelvo), timeout=40, what="the editors' web process to end again")
@@ -117,13 +117,14 @@ class ShotOutputTest(KelvoTestCase):
         self.s.run_kelvo()  # a second start brings the app window forward
         app_window = self.s.wait_for_window("Kelvo")
         self.s.key("alt+shift+x")
-        wait_until(lambda: [w for w in self.s.windows("Kelvo") if w != app_window], what="the editor")
+        self.s.wait_for_window("Kelvo editor")
         self.assertNotIn(app_window, self.s.windows("Kelvo"))
         self.s.click(WIDTH // 2, HEIGHT // 2)  # a click marks the whole monitor
         self.s.key("ctrl+c")
         width, height, rows = self.clipboard_picture()
         self.assertEqual((width, height), (WIDTH, HEIGHT))
         self.assertEqual(rows, self.desktop)
+        self.assertEqual(self.s.wait_for_window("Kelvo"), app_window)  # back once the shot is over
 
     def test_ellipse_copy_has_transparent_corners(self):
         self.open_editor()
@@ -143,7 +144,7 @@ class ShotOutputTest(KelvoTestCase):
         # The editor steps aside for the dialog, which is titled "Save" (searches ignore case).
         dialog = self.s.wait_for_window("Save")
         self.assertEqual(self.s.run(["xdotool", "getwindowname", str(dialog)]).strip(), "Save")
-        self.assertNotIn(editor, self.s.windows("Kelvo"))
+        self.assertNotIn(editor, self.s.windows("Kelvo editor"))
         self.s.activate(dialog)
         self.s.key("Return")
         folder = self.s.path("home", "Pictures", "Kelvo")
@@ -154,9 +155,9 @@ class ShotOutputTest(KelvoTestCase):
         self.assertEqual((width, height), (100, 50))
         self.assertEqual(rows[0], self.desktop[260][300:400])
         self.assertEqual(rows[49], self.desktop[309][300:400])
-        wait_until(lambda: f"Saved: {saved[0]}" in self.bodies(), what="the save notification")
+        wait_until(lambda: f"Saved: {os.path.basename(saved[0])}" in self.bodies(), what="the save notification")
         self.assertEqual(self.s.answers("save_shot"), ["true"])
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
 
     def test_a_save_dialog_cancelled_after_a_while_brings_back_the_same_selection(self):
         self.open_editor()
@@ -166,7 +167,7 @@ class ShotOutputTest(KelvoTestCase):
         time.sleep(12)  # longer than an idle program keeps its editors
         self.s.activate(dialog)
         self.s.key("Escape")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.key("ctrl+c")
         self.assert_copied_desktop_area(300, 260, 100, 50)
 

@@ -103,17 +103,17 @@ class StatusNotifierTray(TrayMenuClient):
 
     def test_copy_last_area_again_is_offered_once_an_area_was_copied(self):
         self.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.drag(10, 20, 110, 70)
         self.s.key("ctrl+c")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
         copied = "Copied. Paste it with Ctrl+V."
         wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 1, what="the copy")
         wait_until(lambda: all(enabled for *_entry, enabled in self.menu(with_enabled=True)),
                    what="every entry to be on")
         self.choose("Copy last area again")
         wait_until(lambda: [n["body"] for n in self.s.notifications()].count(copied) == 2, what="the copy again")
-        self.assertEqual(self.s.windows("Kelvo"), [], "no editor")
+        self.assertEqual(self.s.windows("Kelvo editor"), [], "no editor")
 
     def test_a_host_that_restarts_gets_the_item_again(self):
         watcher = [p for name, p in self.s.processes if name == "fake_sni_watcher"][0]
@@ -144,7 +144,7 @@ class AppWindowOpenedLate(TrayMenuClient):
         self.assertFalse([line for line in self.s.trace() if line.endswith((" from main", " from about"))])
 
         self.choose("Options")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo Options")
         self.s.wait_for_page("main")
         # The view asked for before the page had loaded is shown once it has, over the start view.
         wait_until(lambda: self.views() and self.views()[-1] == {"view": "options", "shotKey": "Ctrl+Alt+Shift+F12"},

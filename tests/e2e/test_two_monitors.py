@@ -56,7 +56,10 @@ class TwoMonitors(KelvoTestCase):
         wait_until(lambda: f"x:{x} y:{y} " in self.s.run(["xdotool", "getmouselocation"]), what=f"the pointer at {x},{y}")
 
     def saved_files(self):
-        return [n["body"][len("Saved: "):] for n in self.s.notifications() if n["body"].startswith("Saved: ")]
+        # The notification names the file; the folder is the save folder.
+        folder = self.s.path("home", "Pictures", "Kelvo")
+        return [os.path.join(folder, n["body"][len("Saved: "):]) for n in self.s.notifications()
+                if n["body"].startswith("Saved: ")]
 
     def test_the_command_line_takes_a_monitor_by_number_or_the_whole_desktop(self):
         self.point_at(100, 100)  # on the left monitor; the one asked for is the right one
@@ -93,7 +96,7 @@ class TwoMonitors(KelvoTestCase):
     def open_editors(self):
         """Presses the screenshot shortcut; returns {monitor rectangle: editor window}."""
         self.s.key("alt+shift+x")
-        editors = wait_until(lambda: len(self.s.windows("Kelvo")) == 2 and self.s.windows("Kelvo"), timeout=60,
+        editors = wait_until(lambda: len(self.s.windows("Kelvo editor")) == 2 and self.s.windows("Kelvo editor"), timeout=60,
                              what="two editor windows")
         by_place = lambda: {self.s.geometry(w): w for w in editors}  # noqa: E731
         wait_until(lambda: set(by_place()) == {LEFT, RIGHT}, what="an editor exactly over each monitor")
@@ -122,7 +125,7 @@ class TwoMonitors(KelvoTestCase):
                 self.s.key("Escape")  # reaches that editor's page, which closes both
                 wait_until(lambda: f"kelvo: close_overlays from {label}" in self.s.trace()[seen:],
                            what=f"close_overlays from {label}")
-                self.s.wait_no_window("Kelvo")
+                self.s.wait_no_window("Kelvo editor")
 
     def test_a_monitor_turned_off_gets_no_editor_and_one_turned_on_gets_it_back(self):
         self.s.start_kelvo("--hidden")
@@ -132,14 +135,14 @@ class TwoMonitors(KelvoTestCase):
         wait_until(lambda: "Monitors: 1" in self.s.run(["xrandr", "--listmonitors"]), what="one monitor")
         seen = len(self.s.trace())
         self.s.key("alt+shift+x")
-        editor = self.s.wait_for_window("Kelvo")
+        editor = self.s.wait_for_window("Kelvo editor")
         wait_until(lambda: self.s.geometry(editor) == LEFT, what="the editor over the left monitor")
         # The second editor hears of the shot, finds no picture for itself and stays hidden.
         wait_until(lambda: "kelvo: shot_info from overlay-1" in self.s.trace()[seen:], what="overlay-1 asking")
         time.sleep(1)
-        self.assertEqual(self.s.windows("Kelvo"), [editor])
+        self.assertEqual(self.s.windows("Kelvo editor"), [editor])
         self.s.key("Escape")
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
 
         self.s.run(["xrandr", "--output", "DUMMY1", "--mode", f"kelvo-{RIGHT[2]}x{RIGHT[3]}", "--pos", f"{RIGHT[0]}x0"])
         wait_until(lambda: "Monitors: 2" in self.s.run(["xrandr", "--listmonitors"]), what="two monitors")
@@ -164,7 +167,7 @@ class TwoMonitors(KelvoTestCase):
 
         self.s.key("ctrl+c")
         self.assertEqual(self.clipboard_pixels(), part(self.desktop, RIGHT[0] + 100, 100, 300, 250))
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
 
     def clipboard_pixels(self):
         data = wait_until(lambda: self.s.clipboard("image/png"), what="a PNG on the clipboard")

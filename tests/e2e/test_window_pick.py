@@ -57,7 +57,7 @@ class WindowPickTest(KelvoTestCase):
         desktop = self.grab_screen("desktop.png")
 
         self.s.key("alt+shift+x")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.wait_for_call("overlay_ready", "overlay-0")
         info = self.s.answers("shot_info")[-1]
         self.assertIn(f'{{"x":{fx},"y":{fy},"w":{fw},"h":{fh}}}', info.replace(" ", ""))
@@ -73,7 +73,19 @@ class WindowPickTest(KelvoTestCase):
         # The frame is openbox's, the inside is the window's own colour.
         self.assertEqual(rows[top + INSIDE[1] // 2][left + INSIDE[0] // 2], (*COLOUR, 255))
         self.assertNotEqual(rows[top // 2][left + INSIDE[0] // 2], (*COLOUR, 255))
-        self.s.wait_no_window("Kelvo")
+        self.s.wait_no_window("Kelvo editor")
+
+    def test_the_editor_takes_the_keyboard_back_from_a_program_that_took_it(self):
+        self.s.key("alt+shift+x")
+        editor = self.s.wait_for_window("Kelvo editor")
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        active = lambda: self.s.run(["xdotool", "getactivewindow"], check=False).strip()
+        wait_until(lambda: active() == str(editor), what="the editor with the keyboard")
+        # Another program activates its window (behind the editor, which stays on top).
+        self.s.run(["xdotool", "windowactivate", str(self.window)], check=False)
+        wait_until(lambda: active() == str(editor), what="the keyboard back in the editor")
+        self.s.key("Escape")  # typed, not sent to a window: it reaches whoever has the keyboard
+        self.s.wait_no_window("Kelvo editor")
 
     def test_the_window_command_opens_with_the_window_under_the_pointer_selected(self):
         (fx, fy, fw, fh), _ = self.frame()
@@ -81,7 +93,7 @@ class WindowPickTest(KelvoTestCase):
         self.s.run(["xdotool", "mousemove", str(fx + fw // 2), str(fy + fh // 2)])
         result = self.s.command("window")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.wait_for_call("overlay_ready", "overlay-0")
         info = self.s.answers("shot_info")[-1].replace(" ", "")
         self.assertIn('"selectWindow":true', info)
@@ -97,7 +109,7 @@ class WindowPickTest(KelvoTestCase):
         # As under a manager that does not follow the freedesktop hints: the list is gone.
         self.s.run(["xprop", "-root", "-remove", "_NET_CLIENT_LIST_STACKING"])
         self.s.key("alt+shift+x")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.wait_for_call("overlay_ready", "overlay-0")
         info = self.s.answers("shot_info")[-1]
         self.assertIn('"windows":null', info.replace(" ", ""))

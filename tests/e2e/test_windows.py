@@ -5,6 +5,7 @@ import time
 from harness import KelvoTestCase, main, wait_until
 
 # The start page's buttons in keyboard order: "Take a screenshot", "Options", "About", "Help".
+OPTIONS = 2
 ABOUT = 3
 
 
@@ -95,6 +96,24 @@ class AboutWindow(KelvoTestCase):
         self.open_about(main_window)
         self.wait_centred(about)
         self.assertEqual(len(self.s.windows("About Kelvo")), 1)
+
+
+class WindowTitles(KelvoTestCase):
+    def test_each_window_names_itself_and_a_shot_from_options_brings_the_window_back_there(self):
+        self.start_ready()
+        window = self.s.wait_for_window("Kelvo")
+        self.s.press_control(window, OPTIONS)
+        self.assertEqual(self.s.wait_for_window("Kelvo Options"), window)
+        self.s.key("alt+shift+x")  # trying the shortcut from the Options page
+        editor = self.s.wait_for_window("Kelvo editor")
+        self.assertEqual(self.s.windows("Kelvo Options"), [])
+        self.s.wait_for_call("overlay_ready", "overlay-0")
+        self.s.key("Escape", window=editor)
+        # Back as it was, on Options, with the keyboard.
+        self.assertEqual(self.s.wait_for_window("Kelvo Options"), window)
+        wait_until(lambda: self.s.run(["xdotool", "getactivewindow"]).strip() == str(window),
+                   what="the app window active again")
+        self.assertEqual(self.s.windows("Kelvo editor"), [])
 
 
 if __name__ == "__main__":

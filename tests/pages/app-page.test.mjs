@@ -697,3 +697,35 @@ test('every control of each view has an English name in the accessibility tree a
   assert.deepEqual(await callsOf(page, 'save_settings'), []);
   await close(page);
 });
+
+test('the start page says what closing the window leaves: the tray icon, or where nothing shows it, the ways back', async () => {
+  const cases = [
+    ['icon shown', report({ trayIcon: 'shown' }), 'Closing this window keeps Kelvo next to the clock.'],
+    ['not known yet', report({ trayIcon: '' }), 'Closing this window keeps Kelvo next to the clock.'],
+    ['no tray, shortcut works', report({ trayIcon: 'missing' }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: press Alt+Shift+X for a screenshot, or start Kelvo again to come back.'],
+    ['no tray, shortcut held by another program', report({ trayIcon: 'missing', shotOk: false }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.'],
+    ['no tray, shortcut off', report({ trayIcon: 'missing', settings: { shotEnabled: false } }),
+      'Kelvo has no icon next to the clock here. Closing this window keeps it running: start Kelvo again to come back.'],
+  ];
+  for (const [name, state, want] of cases) {
+    const page = await open(state);
+    assert.equal(await page.locator('#close-line').textContent(), want, name);
+    await close(page);
+  }
+});
+
+test('Options warns about a save folder that cannot take pictures, and the warning goes with a usable one', async () => {
+  const page = await open(report({ folder: '/home/ada/file/shots', folderProblem: 'Not a directory' }), {
+    pick_folder: '/home/ada/Shots',
+  });
+  await page.click('#show-options');
+  assert.equal(await page.locator('#folder-warning').textContent(),
+    'Pictures cannot be saved in this folder: Not a directory. Choose another one.');
+  assert.equal(await page.isVisible('#folder-warning'), true);
+  await page.evaluate((fixed) => { window.__answers.save_settings = () => fixed; }, report({ folder: '/home/ada/Shots', folderProblem: '' }));
+  await page.click('#change-folder');
+  await page.waitForFunction(() => document.getElementById('folder-warning').hidden);
+  await close(page);
+});

@@ -142,3 +142,18 @@ test('without a selection the arrows start from the last box the user drew, in t
   assert.deepEqual(await selection(page), { shape: 'rect', x: 0, y: 0, w: 400, h: 299 });
   await page.context().close();
 });
+
+test('a screen reader entering the editor lands on the editor itself, named and described', async () => {
+  const page = await editor();
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  // The document itself counts as focused too, as the frame around whatever has the focus.
+  const focused = nodes.filter((n) => n.role?.value !== 'RootWebArea' && n.properties?.some((p) => p.name === 'focused' && p.value.value));
+  assert.deepEqual(focused.map((n) => [n.role.value, n.name.value]), [['application', 'Screenshot editor']]);
+  assert.ok(focused[0].description?.value, 'its description says what to do');
+  // Keys still reach the editor from there: Escape ends the shot.
+  await page.keyboard.press('Escape');
+  assert.ok((await callNames(page)).includes('close_overlays'));
+  await cdp.detach();
+  await page.context().close();
+});

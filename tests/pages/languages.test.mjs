@@ -321,3 +321,23 @@ test('the card panel\'s size list shows its longest choice whole, in German and 
     await page.context().close();
   }
 });
+
+test('without a tray icon the close line and an unusable folder are said in German and Arabic', async () => {
+  const cases = [
+    ['de', 'Kelvo hat hier kein Symbol neben der Uhr. Nach dem Schließen dieses Fensters läuft Kelvo weiter: Drücken Sie Alt+Umschalt+X für ein Bildschirmfoto, oder starten Sie Kelvo erneut, um zurückzukehren.',
+      'In diesem Ordner können keine Bilder gespeichert werden: Not a directory. Wählen Sie einen anderen.', 'Kelvo-Optionen'],
+    ['ar', 'ليس لـ Kelvo أيقونة بجانب الساعة هنا. إغلاق هذه النافذة يُبقيه يعمل: اضغط Alt+Shift+X لالتقاط الشاشة، أو شغّل Kelvo مرة أخرى للعودة.',
+      'لا يمكن حفظ الصور في هذا المجلد: Not a directory. اختر مجلدًا آخر.', 'خيارات Kelvo'],
+  ];
+  for (const [language, closeLine, folderWarning, optionsTitle] of cases) {
+    const page = await openPage(browser, server.origin, 'index.html', {
+      language, answers: { get_state: { ...REPORT, trayIcon: 'missing', folderProblem: 'Not a directory' } },
+    });
+    await page.waitForFunction(() => document.querySelector('.shortcut').value !== '');
+    assert.equal(await page.locator('#close-line').textContent(), closeLine, language);
+    await page.click('#show-options');
+    assert.equal(await page.locator('#folder-warning').textContent(), folderWarning, language);
+    assert.equal(await page.title(), optionsTitle, language);
+    await page.context().close();
+  }
+});

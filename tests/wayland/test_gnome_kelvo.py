@@ -195,6 +195,10 @@ class KelvoInGnome(RunsKelvo, unittest.TestCase):
             commands[get("command")] = get("binding")
         self.assertEqual(commands, {f"{KELVO} shot": "<Alt><Shift>x", f"{KELVO} full": "<Shift>Print"})
 
+        # Closed first: a shot taken from the app window brings it back when the shot ends.
+        self.session.press("Alt_L+F4")
+        wait_until(lambda: not any(self.still_covered(self.screenshot("app-closed")).values()),
+                   what="the app window to close")
         mark = len(self.read_log())
         self.session.press("Alt_L+Shift_L+x")
         self.wait_for_editors(mark)

@@ -108,6 +108,16 @@ TEST_F(WindowCommands, PickFolderAnswersThePathNullOrTheFailure) {
   EXPECT_EQ(f.app.shared.settings.with_locked([](Settings& s) { return s.folder; }).value(), "");
 }
 
+TEST_F(WindowCommands, PickFolderOpensInTheCurrentSaveFolder) {
+  f.platform.dialogs.answers = {std::optional<std::string>{}, std::optional<std::string>{}};
+  f.platform.folders.pictures = "/home/u/Pictures";
+  send("pick_folder");
+  EXPECT_EQ(f.platform.dialogs.folder_start, "/home/u/Pictures/Kelvo");
+  f.app.shared.settings.with_locked([&](Settings& s) { s.folder = "/srv/shots"; });
+  send("pick_folder");
+  EXPECT_EQ(f.platform.dialogs.folder_start, "/srv/shots");
+}
+
 TEST_F(WindowCommands, AnUnknownNameIsNotFound) {
   EXPECT_EQ(error(send("no_such_command")), "Command no_such_command not found");
 }

@@ -156,6 +156,35 @@ TEST_F(ShotTest, OwnWindowsAreHiddenAndTheWaitRaised) {
   }
 }
 
+TEST_F(ShotTest, AppWindowsTheShotHidComeBackWhenItEnds) {
+  struct Case {
+    const char* name;
+    bool main_visible, main_minimized, about_visible;
+    bool main_after, about_after;
+  };
+  const Case cases[] = {
+      {"app window", true, false, false, true, false},
+      {"both", true, false, true, true, true},
+      {"minimized app window untouched", true, true, false, true, false},
+      {"none shown, none shown after", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeApp g;
+    g.platform.screens.screens = {FakeScreenCapture::solid(0, 0, 2, 2, {0, 0, 0, 255})};
+    g.platform.windows.windows["main"] = {.visible = c.main_visible, .minimized = c.main_minimized};
+    g.platform.windows.windows["about"] = {.visible = c.about_visible};
+    start_capture(g.app, 0);
+    end_shot(g.app);
+    EXPECT_EQ(g.platform.windows.window("main").visible, c.main_after);
+    EXPECT_EQ(g.platform.windows.window("about").visible, c.about_after);
+    end_shot(g.app);  // only the shot that hid them brings them back
+    g.platform.windows.window("main").visible = false;
+    end_shot(g.app);
+    EXPECT_FALSE(g.platform.windows.window("main").visible);
+  }
+}
+
 TEST_F(ShotTest, RequestWhileBusyLeavesNoTrace) {
   windows().window("main").visible = true;
   f.app.shared.busy = true;

@@ -152,7 +152,20 @@ TEST_F(OutputTest, SaveAsksWithTheEditorsHiddenThenWritesAndEndsTheShot) {
   EXPECT_FALSE(f.app.shared.busy);
   EXPECT_FALSE(shot_open());
   EXPECT_EQ(windows().events.back().first, "shot-end");
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + (save_dir() / "chosen.png").string()});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: chosen.png"});
+}
+
+TEST_F(OutputTest, AnUnusableSaveFolderOffersTheDialogInThePicturesFolder) {
+  fs::create_directories(root / "Pictures");
+  f.platform.folders.pictures = (root / "Pictures").string();
+  std::ofstream(root / "file") << "x";
+  (void)f.app.shared.settings.with_locked([&](Settings& s) { s.folder = (root / "file" / "shots").string(); });
+  f.platform.dialogs.answers.push_back(std::optional<std::string>());  // cancelled
+  CommandCall call = save_call();
+  ASSERT_EQ(save_shot(f.app, call), false);
+  ASSERT_EQ(f.platform.dialogs.save_requests.size(), 1u);
+  EXPECT_EQ(f.platform.dialogs.save_requests[0].folder, (root / "Pictures").string());
+  EXPECT_TRUE(shot_open());  // the editors come back, as after any cancel
 }
 
 TEST_F(OutputTest, SuggestedNameIsCleanedAndFree) {
@@ -196,7 +209,7 @@ TEST_F(OutputTest, TypedNamesEndInThePicturesFormat) {
     CommandCall call = save_call(c.ext);
     ASSERT_EQ(save_shot(f.app, call), true);
     EXPECT_EQ(read_file(save_dir() / c.written), "PNG!");
-    EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: " + (save_dir() / c.written).string());
+    EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: " + c.written);
   }
   EXPECT_FALSE(fs::exists(save_dir() / "x.png"));
   EXPECT_FALSE(fs::exists(save_dir() / "c.JPG"));
@@ -212,7 +225,7 @@ TEST_F(OutputTest, ACorrectedNameNeverReplacesAFileNobodyWasAskedAbout) {
   EXPECT_EQ(read_file(save_dir() / "x.jpg"), "mine");
   EXPECT_EQ(read_file(save_dir() / "x (2).jpg"), "PNG!");
   EXPECT_EQ(names_in(save_dir()), (std::set<std::string>{"x.jpg", "x (2).jpg"}));
-  EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: " + (save_dir() / "x (2).jpg").string());
+  EXPECT_EQ(f.platform.notifier.bodies().back(), "Saved: x (2).jpg");
 }
 
 TEST_F(OutputTest, SaveReplacesAnExistingFileKeepingItsModeAndLinks) {

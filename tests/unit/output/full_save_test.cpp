@@ -87,7 +87,7 @@ TEST_F(FullSave, SavesTheMonitorUnderThePointerAsPng) {
   for (std::size_t i = 0; i < picture->rgba.size(); i += 4)
     ASSERT_EQ(std::vector<uint8_t>(picture->rgba.begin() + i, picture->rgba.begin() + i + 4),
               (std::vector<uint8_t>{10, 10, 200, 255}));
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + file.string()});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + file.filename().string()});
   EXPECT_FALSE(f.app.shared.busy);
   EXPECT_TRUE(shot_open()) << "a successful save leaves an open editor alone";
 }
@@ -206,7 +206,7 @@ TEST_F(FullSave, APressBehindACommandLineSaveGetsTheShortcutsOwnSave) {
   EXPECT_TRUE(fs::exists(named));
   EXPECT_EQ(told, 1) << "the command hears of its own save only";
   EXPECT_EQ(files_in(folder), std::vector<std::string>{"Kelvo 2026-12-14 09-05-07.png"});
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + (folder / "Kelvo 2026-12-14 09-05-07.png").string()});
+  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: Kelvo 2026-12-14 09-05-07.png"});
   EXPECT_FALSE(f.app.shared.busy);
 }
 

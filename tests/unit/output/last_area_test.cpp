@@ -121,7 +121,7 @@ TEST_F(LastArea, CopiesTheSameAreaOfTheNewScreenAndTurnsTheTrayEntryOn) {
   ASSERT_TRUE(f.platform.clipboard.image);
   EXPECT_EQ(std::pair(f.platform.clipboard.image->width, f.platform.clipboard.image->height), std::pair(4u, 5u));
   EXPECT_EQ(pixel(f.platform.clipboard.image->rgba, 4, 0, 0), (std::vector<uint8_t>{2, 3, 5, 255}));
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Copied. Paste it with Ctrl+V."});
+  EXPECT_TRUE(f.platform.notifier.shown.empty());  // the caller prints "Copied." itself
 
   // The screen changed: the copy shows it as it is now.
   f.platform.screens.screens[1].picture = FakeScreenCapture::solid(40, 0, 40, 30, {9, 8, 7, 255}).picture;
@@ -138,15 +138,35 @@ TEST_F(LastArea, SavesIntoTheSaveFolder) {
   auto picture = testing_support::decode_picture(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
   ASSERT_TRUE(picture);
   EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(4u, 5u));
-  EXPECT_EQ(f.platform.notifier.bodies(), std::vector<std::string>{"Saved: " + *saved});
+  EXPECT_TRUE(f.platform.notifier.shown.empty());  // the caller prints the path itself
+}
+
+TEST_F(LastArea, FromTheTrayItNotifiesWhatHappened) {
+  ASSERT_TRUE(remember_selection(f.app, "overlay-1", json{{"shape", "rect"}, {"x", 2}, {"y", 3}, {"w", 4}, {"h", 5}}));
+  start_last_area(f.app, false);
+  start_last_area(f.app, true);
+  f.platform.screens.error = "The X server went away.";
+  start_last_area(f.app, false);
+  ASSERT_EQ(f.platform.notifier.shown.size(), 3u);
+  const auto& copied = f.platform.notifier.shown[0];
+  const auto& saved = f.platform.notifier.shown[1];
+  const auto& failed = f.platform.notifier.shown[2];
+  EXPECT_EQ(std::tuple(copied.title, copied.body, copied.file),
+            std::tuple("Screenshot copied", "Copied. Paste it with Ctrl+V.", ""));
+  const std::string file = home / "Pictures/Kelvo/Kelvo 2026-12-14 09-05-07.png";
+  EXPECT_EQ(std::tuple(saved.title, saved.body, saved.file),
+            std::tuple("Screenshot saved", "Saved: Kelvo 2026-12-14 09-05-07.png", file));
+  EXPECT_EQ(std::tuple(failed.title, failed.body),
+            std::tuple("Kelvo", "Could not take the screenshot. The X server went away."));
 }
 
 TEST_F(LastArea, ASaveThatFailsSaysTheSaveFailedAndACaptureThatFailsSaysThat) {
   ASSERT_TRUE(remember_selection(f.app, "overlay-1", json{{"shape", "rect"}, {"x", 2}, {"y", 3}, {"w", 4}, {"h", 5}}));
   f.platform.folders.pictures.reset();
-  ASSERT_FALSE(repeat(true));
+  // The tray's press, which nobody else answers: the user is told.
+  start_last_area(f.app, true, nullptr);
   f.platform.screens.error = "GetImage failed";
-  ASSERT_FALSE(repeat(true));
+  start_last_area(f.app, true, nullptr);
   EXPECT_EQ(f.platform.notifier.bodies(), (std::vector<std::string>{"Could not save the screenshot: unknown path",
                                                                      "Could not take the screenshot. GetImage failed"}));
 }

@@ -134,7 +134,7 @@ TEST_F(PinTest, ThePinsMenuCopiesAndSavesItsPicture) {
   f.platform.pins.actions.save(rgba, 2, 1);
   EXPECT_EQ(f.platform.dialogs.save_requests.size(), 2u);
   EXPECT_EQ(f.platform.notifier.bodies(),
-            (std::vector<std::string>{"Copied. Paste it with Ctrl+V.", "Saved: " + chosen.string() + ".png",
+            (std::vector<std::string>{"Copied. Paste it with Ctrl+V.", "Saved: " + chosen.filename().string() + ".png",
                                       "Kelvo is busy. Try again."}));
 }
 

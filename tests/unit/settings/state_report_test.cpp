@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "hotkeys/apply_hotkeys.h"
 #include "platform/fake/fake_app.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
 
 TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
   FakeApp f;
-  f.platform.folders.pictures = "/home/u/Pictures";
+  testing::TempFolder home;  // a folder the save folder can be made in, on every machine
+  f.platform.folders.pictures = home / "Pictures";
   apply_hotkeys(f.app, Settings{});
   auto report = state_report(f.app);
   ASSERT_TRUE(report) << report.error();
@@ -21,8 +25,32 @@ TEST(StateReport, FieldsInOrderWithTheDefaultsAndTheDefaultSaveFolder) {
             R"({"settings":{"notifications":true,"keepSelection":false,"captureCursor":false,"folder":"",)"
             R"("shotEnabled":true,"shotKey":"Alt+Shift+X","fullEnabled":true,"fullKey":"Shift+PrintScreen",)"
             R"("format":"png","quality":90},"autostart":false,"shotOk":true,"fullOk":true,"version":"0.1.0",)"
-            R"("folder":"/home/u/Pictures/Kelvo","desktop":"other",)"
+            R"("folder":")" + home / "Pictures/Kelvo" + R"(",)"
+            R"("folderProblem":"","desktop":"other",)"
             R"("desktopShortcuts":{"desktop":"","written":false,"lines":[]},"screenshotPermission":"","trayIcon":""})");
+}
+
+// Options warns about a save folder that cannot take pictures, without making anything.
+TEST(StateReport, FolderProblemSaysWhyASaveCannotGoThere) {
+  testing::TempFolder dir;
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    std::string folder, problem;
+  };
+  const Case cases[] = {
+      {dir / "Kelvo", ""},                    // made on the first save
+      {dir / "a/b", ""},                  // so are its parents
+      {dir / "file", "Not a directory"},      // a file of that name
+      {dir / "file/shots", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    FakeApp f;
+    f.app.shared.settings.with_locked([&](Settings& s) { s.folder = c.folder; });
+    auto report = state_report(f.app);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ((*report)["folderProblem"], c.problem) << c.folder;
+    EXPECT_FALSE(std::filesystem::exists(dir / "Kelvo"));
+  }
 }
 
 // The start page tells GNOME users how to get the icon only when nothing shows it; while the
