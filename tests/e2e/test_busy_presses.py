@@ -47,7 +47,8 @@ class PressesWhileBusy(KelvoTestCase):
         self.assertGreaterEqual(saved, 2)
         files = sorted(glob.glob(os.path.join(self.folder, "*.png")))
         self.assertEqual(len(files), saved)
-        self.assertEqual(sorted(b[len("Saved: "):] for b in self.bodies() if b.startswith("Saved: ")), files)
+        self.assertEqual(sorted(b[len("Saved: "):] for b in self.bodies() if b.startswith("Saved: ")),
+                         sorted(os.path.basename(f) for f in files))
         for path in files:  # whole PNGs of the screen (decoding them all would take minutes)
             with open(path, "rb") as f:
                 data = f.read()
@@ -58,7 +59,7 @@ class PressesWhileBusy(KelvoTestCase):
 
     def test_presses_while_the_save_dialog_is_open_are_answered(self):
         self.s.key("alt+shift+x")
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
         self.s.drag(100, 80, 260, 200)
         self.s.key("ctrl+s")
         dialog = self.s.wait_for_window("Save")
@@ -69,7 +70,7 @@ class PressesWhileBusy(KelvoTestCase):
                 wait_until(lambda: self.bodies().count(BUSY_WITH_A_SAVE) > before, what=f"the notice for {keys}")
         self.s.activate(dialog)
         self.s.key("Escape")
-        self.s.wait_for_window("Kelvo")  # the editor is back, as it was
+        self.s.wait_for_window("Kelvo editor")  # the editor is back, as it was
         self.assertEqual(self.bodies(), [BUSY_WITH_A_SAVE] * 2)
         self.assertEqual(glob.glob(os.path.join(self.folder, "*")), [])
         self.assertAlive(self.kelvo)

@@ -3,6 +3,7 @@
 search starts them, save the screen or open the editor in the running Kelvo; its StartupWMClass
 is the class of Kelvo's window; and with the icons installed where the icon theme looks, the
 tray item names its symbolic icon to the host."""
+import glob
 import os
 import re
 import subprocess
@@ -36,15 +37,15 @@ class InstalledEntry(KelvoTestCase):
 
     def test_each_action_runs_its_command_in_the_running_kelvo(self):
         self.start_ready("--hidden")
+        # The action runs the command line, which prints the path rather than notifying.
         self.launch_action("full")
-        wait_until(lambda: [n for n in self.s.notifications() if n["body"].startswith("Saved: /")],
-                   what="the screen saved")
+        wait_until(lambda: glob.glob(self.s.path("home", "Pictures", "Kelvo", "Kelvo *.png")), what="the screen saved")
         for action in ("shot", "window"):
             with self.subTest(action):
                 self.launch_action(action)
-                editor = self.s.wait_for_window("Kelvo")
+                editor = self.s.wait_for_window("Kelvo editor")
                 self.s.key("Escape", window=editor)
-                self.s.wait_no_window("Kelvo")
+                self.s.wait_no_window("Kelvo editor")
 
     def test_startup_wm_class_is_the_class_of_kelvos_window(self):
         with open(self.entry, encoding="utf-8") as f:

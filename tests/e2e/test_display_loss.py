@@ -17,7 +17,7 @@ class DisplayGoesAway(KelvoTestCase):
     def open_editor(self):
         self.s.key("alt+shift+x")
         self.s.wait_for_call("overlay_ready", timeout=60)
-        self.s.wait_for_window("Kelvo")
+        self.s.wait_for_window("Kelvo editor")
 
     def test_says_so_and_ends_in_order(self):
         for state, reach in [("idle", lambda: None), ("editor open", self.open_editor)]:

@@ -117,15 +117,16 @@ class InTheUsersLanguage(KelvoTestCase):
         self.s.press_control(self.s.wait_for_window("Kelvo"), MAIN_WINDOW_ABOUT)
         self.assertEqual(self.page("/about.html")["title"], about_title)
         self.assertEqual(self.tray_menu()[-1], quit_label)
-        self.assertTrue(self.saved_notification().startswith(saved))
+        _summary, body = self.saved_notification()
+        self.assertTrue(body.startswith(saved), body)
         self.assertAlive(self.process)
 
     def test_french(self):
         self.check_in("fr_FR.UTF-8", "fr", "Prendre une capture d’écran", "À propos de Kelvo", "Quitter",
-                      "Enregistré\u00a0: /")
+                      "Enregistré\u00a0: Kelvo ")
 
     def test_japanese(self):
-        self.check_in("ja_JP.UTF-8", "ja", "スクリーンショットを撮る", "Kelvo について", "終了", "保存しました: /")
+        self.check_in("ja_JP.UTF-8", "ja", "スクリーンショットを撮る", "Kelvo について", "終了", "保存しました: Kelvo ")
 
 
 if __name__ == "__main__":

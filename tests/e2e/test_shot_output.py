@@ -187,7 +187,7 @@ class ShotOutputTest(KelvoTestCase):
         self.s.key("Return")
         folder = self.s.path("home", "Pictures", "Kelvo")
         wanted = os.path.join(folder, "typed.jpg")
-        wait_until(lambda: f"Saved: {wanted}" in self.bodies(), what="the save notification")
+        wait_until(lambda: f"Saved: typed.jpg" in self.bodies(), what="the save notification")
         self.assertEqual(os.listdir(folder), ["typed.jpg"])
         with open(wanted, "rb") as f:
             self.assertEqual(f.read(3), b"\xff\xd8\xff")
