@@ -177,6 +177,33 @@ class SwayKelvoCase(RunsKelvo, unittest.TestCase):
         width, height = int(header[1]), int(header[2])
         return width, height, data[len(data) - width * height * 3:]
 
+    @classmethod
+    def physical_origin(cls, name):
+        """Where an output's picture goes on the whole desktop: side by side in the layout,
+        side by side in physical pixels, each at its own size."""
+        names = list(OUTPUTS)
+        return sum(cls.desktop[n][0] for n in names[:names.index(name)]), 0
+
+    def whole_desktop(self):
+        """`kelvo full --monitor all` on standard output, as (width, height, RGB)."""
+        done = self.command("full", "--monitor", "all", "--output", "-")
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        loader = GdkPixbuf.PixbufLoader()
+        loader.write(done.stdout)
+        loader.close()
+        return rgb_of(loader.get_pixbuf())
+
+    def assert_whole_desktop_is_each_output_in_its_place(self):
+        picture = self.whole_desktop()
+        width = max(self.physical_origin(n)[0] + self.desktop[n][0] for n in OUTPUTS)
+        height = max(self.physical_origin(n)[1] + self.desktop[n][1] for n in OUTPUTS)
+        self.assertEqual(picture[:2], (width, height))
+        for name in OUTPUTS:
+            x, y = self.physical_origin(name)
+            self.assertTrue(crop(picture, x, y, *self.desktop[name][:2]) == self.desktop[name][2],
+                            f"{name} is not at {x},{y} with its own pixels")
+        return picture
+
     def tearDown(self):
         if self.kelvo.poll() is not None:
             self.fail(f"Kelvo ended ({self.kelvo.returncode}):\n{self.read_log()[-4000:]}")
@@ -270,6 +297,24 @@ class KelvoInSway(SwayKelvoCase):
             picture = rgb_of(GdkPixbuf.Pixbuf.new_from_file(path))
             self.assertEqual(picture[:2], self.desktop[name][:2], name)
             self.assertTrue(picture[2] == self.desktop[name][2], f"{name}: pixels differ from grim's")
+
+    def test_the_whole_desktop_is_grims_picture_of_it(self):
+        picture = self.assert_whole_desktop_is_each_output_in_its_place()
+        path = os.path.join(self.home, "out", "grim-all.ppm")
+        self.session.run("grim", "-t", "ppm", path)
+        with open(path, "rb") as f:
+            data = f.read()
+        width, height = map(int, data.split(maxsplit=4)[1:3])
+        grims = width, height, data[len(data) - width * height * 3:]
+        self.assertEqual(picture[:2], grims[:2])
+        for name in OUTPUTS:
+            x, y = self.physical_origin(name)
+            self.assertTrue(crop(picture, x, y, *self.desktop[name][:2]) == crop(grims, x, y, *self.desktop[name][:2]),
+                            f"{name} differs from grim's whole picture")
+        # Below the shorter output neither has anything: grim leaves it transparent, Kelvo black.
+        x, _ = self.physical_origin("HEADLESS-2")
+        _, below, _ = self.desktop["HEADLESS-2"]
+        self.assertEqual(crop(picture, x, below, 1, 1), b"\0\0\0")
 
     def test_a_sway_binding_that_runs_kelvo_shot_opens_the_editor(self):
         # sway runs the command with its own environment, which knows nothing of the bus (and
@@ -372,6 +417,11 @@ class KelvoInSwayMixedScale(SwayKelvoCase):
         self.assertEqual((width, height), (200, 160))
         self.assertTrue(rgb == crop(self.desktop["HEADLESS-2"], 200, 200, 200, 160),
                         "the copy is not the marked area in the output's own pixels")
+
+    def test_the_whole_desktop_puts_the_outputs_side_by_side_at_their_own_sizes(self):
+        # The compositor's own whole picture would resample the scale 1 output to scale 2;
+        # Kelvo keeps every output's pixels, the scale 2 one right after the other.
+        self.assert_whole_desktop_is_each_output_in_its_place()
 
 
 if __name__ == "__main__":
