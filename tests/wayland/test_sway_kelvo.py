@@ -380,6 +380,65 @@ class KelvoInSway(SwayKelvoCase):
             self.assertTrue(picture[2] == with_pointer[2],
                             f"not the compositor's pointer alone: {differences(picture, with_pointer)}")
 
+    def test_kelvo_window_offers_the_windows_sway_shows_in_physical_pixels(self):
+        # A floating window of another program on HEADLESS-2.
+        self.session.swaymsg("focus", "output", "HEADLESS-2")
+        self.session.swaymsg("for_window", '[title="kelvo-test-window"]', "floating", "enable")
+        window = subprocess.Popen(self.session.base + self.session.env + ["GDK_BACKEND=wayland", "/usr/bin/python3", "-c",
+                                  "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; "
+                                  "w = Gtk.Window(title='kelvo-test-window'); w.set_default_size(300, 200); "
+                                  "w.show_all(); Gtk.main()"])
+        def close_window():
+            window.terminate()
+            window.wait(timeout=10)
+        self.addCleanup(close_window)
+
+        def placed():
+            found = []
+            def walk(node, output=None):
+                output = node if node.get("type") == "output" else output
+                if node.get("name") == "kelvo-test-window" and node.get("visible"):
+                    found.append((output, node))
+                for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                    walk(child, output)
+            walk(json.loads(self.session.swaymsg("-t", "get_tree")))
+            return found[0] if found else None
+        wait_until(placed, what="the test window")
+        self.session.swaymsg('[title="kelvo-test-window"]', "move", "position", "100", "50")
+        output, node = wait_until(lambda: (p := placed()) and p[1]["rect"]["x"] - p[0]["rect"]["x"] == 100 and p,
+                                  what="the test window moved")
+        self.assertEqual(output["name"], "HEADLESS-2")
+        # The frame: sway's rect of the window and its title bar above it.
+        r, o, title = node["rect"], output["rect"], node["deco_rect"]["height"]
+        expected = {"x": r["x"] - o["x"], "y": r["y"] - o["y"] - title, "w": r["width"], "h": r["height"] + title}
+        now = self.grim("HEADLESS-2")
+        x, y, w = expected["x"], expected["y"], expected["w"]
+        self.assertNotEqual(crop(now, x, y, w, 1), crop(self.desktop["HEADLESS-2"], x, y, w, 1), "no frame at its top")
+        self.assertEqual(crop(now, x, y - 1, w, 1), crop(self.desktop["HEADLESS-2"], x, y - 1, w, 1), "frame above its top")
+
+        mark = self.open_editor(lambda: self.assertEqual(self.command("window").returncode, 0))
+        answers = [json.loads(line[line.index("{"):]) for line in self.read_log()[mark:].splitlines()
+                   if line.startswith("kelvo: shot_info -> {")]
+        answers = [a for a in answers if (a["width"], a["height"]) == self.desktop["HEADLESS-2"][:2]]
+        self.assertTrue(answers, "no shot_info answer for HEADLESS-2's editor:\n" + "\n".join(
+            line[:300] for line in self.read_log()[mark:].splitlines() if "shot_info" in line))
+        self.assertEqual(answers[-1]["windows"], [expected])
+        self.assertTrue(answers[-1]["selectWindow"])
+        self.keys("-k", "Escape")
+        wait_until(lambda: self.calls_since(mark, "kelvo: close_overlays from "), what="Escape")
+        close_window()
+        self.wait_closed()
+
+    def test_kelvo_window_without_a_window_list_says_so_and_fails(self):
+        # Kelvo started without sway's IPC, as on a desktop that tells nobody where windows are.
+        self.addCleanup(self.restart_kelvo, None)
+        self.restart_kelvo(None, ["SWAYSOCK="])
+        mark = len(self.read_log())
+        done = self.command("window")
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.decode(), "kelvo: Windows cannot be picked on this desktop.\n")
+        self.assertEqual(self.calls_since(mark, "overlay_ready"), 0, "an editor opened")
+
     @classmethod
     def grim_with_pointer(cls, name):
         path = os.path.join(cls.home, "out", f"grim-pointer-{name}.ppm")
