@@ -17,7 +17,9 @@ void carry_out(App& app, const CliRequest& request, UniqueFd stream, std::functi
     answer(outcome ? HandOverAnswer{true, *outcome} : HandOverAnswer{false, outcome.error()});
   };
   const std::string& command = request.command;
-  if (command == "shot" || command == "window") {
+  if (command == "window" && !app.services.window_list) {
+    answer({false, _("Windows cannot be picked on this desktop.")});
+  } else if (command == "shot" || command == "window") {
     start_capture(
         app, CaptureRequest{.countdown_ms = request.delay_ms, .select_window = command == "window", .done = reply});
   } else if (command == "full") {

@@ -26,6 +26,7 @@
 #include "platform/portal/portal_screenshot_permission.h"
 #include "platform/xdg/current_desktop.h"
 #include "platform/gtk/pointer_monitor.h"
+#include "platform/wayland/sway_window_list.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wlr_capture_road.h"
 #ifdef KELVO_LAYER_OVERLAY
@@ -106,13 +107,14 @@ Result<Backends> open_wayland() {
     if (kwin_road) kwin_road->set_pointer_wanted(wanted);
     wlr_road->set_pointer_wanted(std::move(wanted));
   };
+  // Wayland does not show programs each other's windows; sway tells where it put them.
+  if (const char* sway = std::getenv("SWAYSOCK"); sway && *sway) b.window_list = std::make_unique<SwayWindowList>(*display);
   b.display = std::move(display);
   b.hotkeys = wayland_hotkeys(desktop);
   // GNOME asks the user once whether a program may take screenshots: by the id it knows an
   // unpackaged program by (none) or by Kelvo's application id.
   if (desktop == "gnome")
     b.screenshot_permission = std::make_unique<PortalScreenshotPermission>(std::vector<std::string>{"", "com.maelwick.kelvo"});
-  // No window list: Wayland does not show programs each other's windows.
 #ifdef KELVO_LAYER_OVERLAY
   if (layer_overlay_supported()) b.editor_placement = std::make_unique<LayerEditorPlacement>();
 #endif

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/logical_layout.h"
+
 namespace kelvo::gtk {
 namespace {
 
@@ -24,16 +26,26 @@ std::optional<std::size_t> monitor_at_physical(const std::vector<MonitorArea>& m
   return std::nullopt;
 }
 
+std::vector<Rect> physical_areas(const std::vector<MonitorArea>& monitors) {
+  std::vector<LogicalMonitor> logical;
+  for (const auto& m : monitors) {
+    const auto& g = m.geometry;
+    logical.push_back({g.x, g.y, g.width, g.height, uint32_t(std::max(0, g.width) * m.scale),
+                       uint32_t(std::max(0, g.height) * m.scale)});
+  }
+  const auto origins = physical_origins(logical);
+  std::vector<Rect> areas;
+  for (std::size_t i = 0; i < logical.size(); ++i)
+    areas.push_back({origins[i].x, origins[i].y, logical[i].physical_width, logical[i].physical_height});
+  return areas;
+}
+
 std::optional<std::size_t> monitor_for_area(const std::vector<MonitorArea>& monitors, const Rect& physical) {
-  double cx = physical.x + physical.width / 2.0, cy = physical.y + physical.height / 2.0;
-  if (auto index = monitor_at_physical(monitors, cx, cy)) return index;
-  int largest = 1;
-  for (const auto& m : monitors) largest = std::max(largest, m.scale);
-  cx /= largest;
-  cy /= largest;
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const auto& g = monitors[i].geometry;
-    if (cx >= g.x && cx < g.x + g.width && cy >= g.y && cy < g.y + g.height) return i;
+  const double cx = physical.x + physical.width / 2.0, cy = physical.y + physical.height / 2.0;
+  const auto areas = physical_areas(monitors);
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const Rect& a = areas[i];
+    if (cx >= a.x && cy >= a.y && cx < double(a.x) + a.width && cy < double(a.y) + a.height) return i;
   }
   return std::nullopt;
 }

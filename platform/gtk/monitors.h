@@ -20,9 +20,12 @@ struct MonitorArea {
 // The pure part, kept apart so it can be checked without a display.
 // Index of the monitor whose physical rectangle holds the point, else nothing.
 std::optional<std::size_t> monitor_at_physical(const std::vector<MonitorArea>& monitors, double x, double y);
-// Index of the monitor a physical monitor area belongs to: the monitor whose scaled geometry
-// holds the area's centre, else the one whose logical geometry holds it at the largest scale
-// (Wayland compositors lay mixed-scale outputs out that way), else nothing.
+// Each monitor's physical area, the logical layout made physical as the Wayland back-end
+// places its pictures (platform/logical_layout.h); with one scale everywhere (X11) simply the
+// geometry times the scale.
+std::vector<Rect> physical_areas(const std::vector<MonitorArea>& monitors);
+// Index of the monitor a physical monitor area belongs to: the one whose physical area holds
+// the area's centre, else nothing.
 std::optional<std::size_t> monitor_for_area(const std::vector<MonitorArea>& monitors, const Rect& physical);
 // A physical rectangle in logical pixels of a monitor with this scale.
 GdkRectangle physical_to_logical(const Rect& physical, int scale);

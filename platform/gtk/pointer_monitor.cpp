@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk/monitors.h"
+
 namespace kelvo::gtk {
 namespace {
 
@@ -19,14 +21,13 @@ gboolean on_enter(GSignalInvocationHint*, guint n_values, const GValue* values, 
   GdkDisplay* display = gdk_window_get_display(window);
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, window);
   if (!monitor) return TRUE;
-  int largest = 1;
-  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
-    largest = std::max(largest, gdk_monitor_get_scale_factor(gdk_display_get_monitor(display, i)));
-  GdkRectangle g;
-  gdk_monitor_get_geometry(monitor, &g);
-  std::lock_guard lock(seen_mutex);
-  seen = Rect{g.x * largest, g.y * largest, uint32_t(std::max(0, g.width) * largest),
-              uint32_t(std::max(0, g.height) * largest)};
+  std::vector<MonitorArea> monitors = current_monitors();
+  const auto areas = physical_areas(monitors);
+  for (int i = 0; i < gdk_display_get_n_monitors(display) && std::size_t(i) < areas.size(); ++i)
+    if (gdk_display_get_monitor(display, i) == monitor) {
+      std::lock_guard lock(seen_mutex);
+      seen = areas[std::size_t(i)];
+    }
   return TRUE;  // stay hooked
 }
 

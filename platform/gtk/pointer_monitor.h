@@ -1,7 +1,7 @@
 #pragma once
 // The monitor the pointer was last seen on, as far as Kelvo's own windows can tell: where the
 // desktop does not say where the pointer is (Wayland), entering a Kelvo window is the only news
-// of it. Physical pixels, with GDK's logical layout taken at its largest monitor scale.
+// of it. Physical pixels, GDK's logical layout made physical as the pictures are placed.
 #include <optional>
 
 #include "platform/image.h"

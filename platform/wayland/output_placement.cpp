@@ -1,22 +1,26 @@
 #include "platform/wayland/output_placement.h"
 
-#include <algorithm>
-#include <cmath>
+#include "platform/logical_layout.h"
 
 namespace kelvo {
 
 std::vector<OutputPlacement> place_outputs(const std::vector<OutputLayout>& outputs) {
+  std::vector<LogicalMonitor> logical;
   std::vector<OutputPlacement> placed;
-  float largest = 1;
   for (const OutputLayout& o : outputs) {
-    float scale = o.logical_width > 0 ? float(o.physical_width) / float(o.logical_width) : float(o.integer_scale);
+    const int32_t integer = o.integer_scale > 0 ? o.integer_scale : 1;
+    // Without a logical size the compositor's integer scale says it.
+    const int32_t width = o.logical_width > 0 ? o.logical_width : int32_t(o.physical_width) / integer;
+    const int32_t height = o.logical_height > 0 ? o.logical_height : int32_t(o.physical_height) / integer;
+    float scale = width > 0 && o.logical_width > 0 ? float(o.physical_width) / float(width) : float(integer);
     if (!(scale > 0)) scale = 1;
-    largest = std::max(largest, scale);
+    logical.push_back({o.logical_x, o.logical_y, width, height, o.physical_width, o.physical_height});
     placed.push_back({0, 0, scale});
   }
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    placed[i].x = int32_t(std::lround(double(outputs[i].logical_x) * largest));
-    placed[i].y = int32_t(std::lround(double(outputs[i].logical_y) * largest));
+  const auto origins = physical_origins(logical);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    placed[i].x = origins[i].x;
+    placed[i].y = origins[i].y;
   }
   return placed;
 }

@@ -2,13 +2,10 @@
 // Where each output's picture goes in Kelvo's desktop of physical pixels.
 //
 // Wayland compositors lay outputs out in logical pixels (xdg-output's position and size);
-// a picture is in physical pixels. With scale 1 everywhere the two are the same, so an
-// output at logical 1920,0 is placed at 1920,0. With scale > 1 the whole layout is
-// multiplied by the largest scale among the outputs: outputs of that scale tile exactly
-// (logical 1920,0 at scale 2 becomes 3840,0, beside a 3840 pixel wide neighbour), and an
-// output of smaller scale keeps its place with a gap after its smaller picture, so pictures
-// never overlap. An output's own scale is its physical width over its logical width, which
-// also covers fractional scales that wl_output rounds up.
+// a picture is in physical pixels. The logical layout becomes physical as
+// platform/logical_layout.h says: each picture at its own size, touching outputs still
+// touching. An output's own scale is its physical width over its logical width, which also
+// covers fractional scales that wl_output rounds up.
 #include <cstdint>
 #include <vector>
 

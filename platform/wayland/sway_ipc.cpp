@@ -18,7 +18,8 @@ namespace {
 // Every message, both ways: the magic, the payload's length and the type, in host order.
 constexpr std::string_view kMagic = "i3-ipc";
 constexpr std::size_t kHeaderSize = kMagic.size() + 8;
-// An answer about outputs is a few kilobytes; anything near this is not sway talking.
+// An answer about outputs is a few kilobytes, the tree of a busy desktop some hundreds; anything
+// near this is not sway talking.
 constexpr uint32_t kLargestReply = 16 << 20;
 
 using Clock = std::chrono::steady_clock;
@@ -48,7 +49,7 @@ Result<void> transfer(int fd, char* data, std::size_t size, bool out, Clock::tim
     const int ready = poll(&p, 1, left > 0 ? int(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return fail(system_error(_("Cannot talk to sway: {reason}.")));
-    if (ready == 0) return fail(_("Sway did not answer about its outputs within the time limit."));
+    if (ready == 0) return fail(_("Sway did not answer within the time limit."));
     const ssize_t n = out ? send(fd, data, size, MSG_NOSIGNAL) : recv(fd, data, size, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) return fail(system_error(_("Cannot talk to sway: {reason}.")));
@@ -84,7 +85,7 @@ Result<std::string> focused_output_in(std::string_view get_outputs_reply) {
   return fail(_("Sway reports no focused output."));
 }
 
-Result<std::string> sway_focused_output(const std::string& socket_path, std::chrono::milliseconds limit) {
+Result<std::string> sway_ipc_ask(const std::string& socket_path, uint32_t type, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -97,18 +98,24 @@ Result<std::string> sway_focused_output(const std::string& socket_path, std::chr
   if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return fail(system_error(fill(_("Cannot connect to sway at {path}: {reason}."), {{"path", socket_path}}).c_str()));
 
-  std::string request = sway_ipc_message(kSwayGetOutputs, "");
+  std::string request = sway_ipc_message(type, "");
   if (auto sent = transfer(socket.fd(), request.data(), request.size(), true, deadline); !sent) return fail(sent.error());
   char header[kHeaderSize];
   if (auto read = transfer(socket.fd(), header, kHeaderSize, false, deadline); !read) return fail(read.error());
-  uint32_t length = 0, type = 0;
+  uint32_t length = 0, answered = 0;
   std::memcpy(&length, header + kMagic.size(), 4);
-  std::memcpy(&type, header + kMagic.size() + 4, 4);
-  if (std::string_view(header, kMagic.size()) != kMagic || type != kSwayGetOutputs || length > kLargestReply)
-    return fail(_("Sway's IPC socket answered with something that is not an answer about outputs."));
+  std::memcpy(&answered, header + kMagic.size() + 4, 4);
+  if (std::string_view(header, kMagic.size()) != kMagic || answered != type || length > kLargestReply)
+    return fail(_("Sway's IPC socket answered with something that is not an answer to the question."));
   std::string reply(length, '\0');
   if (auto read = transfer(socket.fd(), reply.data(), length, false, deadline); !read) return fail(read.error());
-  return focused_output_in(reply);
+  return reply;
+}
+
+Result<std::string> sway_focused_output(const std::string& socket_path, std::chrono::milliseconds limit) {
+  auto reply = sway_ipc_ask(socket_path, kSwayGetOutputs, limit);
+  if (!reply) return fail(reply.error());
+  return focused_output_in(*reply);
 }
 
 Result<std::string> sway_focused_output() {

@@ -123,9 +123,9 @@ class SwayCaptureTest(unittest.TestCase):
                 time.sleep(0.2)
             pictures = self.capture()
             geometry, rgb = pictures["HEADLESS-2"]
-            # The largest scale (2) multiplies the logical layout: 1920,0 becomes 3840,0.
+            # Right after the scale 1 output, as in the layout, at its own size.
             self.assertEqual((geometry["x"], geometry["y"], geometry["width"], geometry["height"], geometry["scale"]),
-                             (3840, 0, 1024, 1280, 2))
+                             (1920, 0, 1024, 1280, 2))
             self.assertEqual((pictures["HEADLESS-1"][0]["x"], pictures["HEADLESS-1"][0]["scale"]), (0, 1))
             quarters = [pixel(rgb, 1024, x, y) for y in (320, 960) for x in (256, 768)]
             self.assertEqual(quarters, [RED, GREEN, BLUE, WHITE], "the picture is not upright")

@@ -177,6 +177,33 @@ class SwayKelvoCase(RunsKelvo, unittest.TestCase):
         width, height = int(header[1]), int(header[2])
         return width, height, data[len(data) - width * height * 3:]
 
+    @classmethod
+    def physical_origin(cls, name):
+        """Where an output's picture goes on the whole desktop: side by side in the layout,
+        side by side in physical pixels, each at its own size."""
+        names = list(OUTPUTS)
+        return sum(cls.desktop[n][0] for n in names[:names.index(name)]), 0
+
+    def whole_desktop(self):
+        """`kelvo full --monitor all` on standard output, as (width, height, RGB)."""
+        done = self.command("full", "--monitor", "all", "--output", "-")
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        loader = GdkPixbuf.PixbufLoader()
+        loader.write(done.stdout)
+        loader.close()
+        return rgb_of(loader.get_pixbuf())
+
+    def assert_whole_desktop_is_each_output_in_its_place(self):
+        picture = self.whole_desktop()
+        width = max(self.physical_origin(n)[0] + self.desktop[n][0] for n in OUTPUTS)
+        height = max(self.physical_origin(n)[1] + self.desktop[n][1] for n in OUTPUTS)
+        self.assertEqual(picture[:2], (width, height))
+        for name in OUTPUTS:
+            x, y = self.physical_origin(name)
+            self.assertTrue(crop(picture, x, y, *self.desktop[name][:2]) == self.desktop[name][2],
+                            f"{name} is not at {x},{y} with its own pixels")
+        return picture
+
     def tearDown(self):
         if self.kelvo.poll() is not None:
             self.fail(f"Kelvo ended ({self.kelvo.returncode}):\n{self.read_log()[-4000:]}")
@@ -271,6 +298,24 @@ class KelvoInSway(SwayKelvoCase):
             self.assertEqual(picture[:2], self.desktop[name][:2], name)
             self.assertTrue(picture[2] == self.desktop[name][2], f"{name}: pixels differ from grim's")
 
+    def test_the_whole_desktop_is_grims_picture_of_it(self):
+        picture = self.assert_whole_desktop_is_each_output_in_its_place()
+        path = os.path.join(self.home, "out", "grim-all.ppm")
+        self.session.run("grim", "-t", "ppm", path)
+        with open(path, "rb") as f:
+            data = f.read()
+        width, height = map(int, data.split(maxsplit=4)[1:3])
+        grims = width, height, data[len(data) - width * height * 3:]
+        self.assertEqual(picture[:2], grims[:2])
+        for name in OUTPUTS:
+            x, y = self.physical_origin(name)
+            self.assertTrue(crop(picture, x, y, *self.desktop[name][:2]) == crop(grims, x, y, *self.desktop[name][:2]),
+                            f"{name} differs from grim's whole picture")
+        # Below the shorter output neither has anything: grim leaves it transparent, Kelvo black.
+        x, _ = self.physical_origin("HEADLESS-2")
+        _, below, _ = self.desktop["HEADLESS-2"]
+        self.assertEqual(crop(picture, x, below, 1, 1), b"\0\0\0")
+
     def test_a_sway_binding_that_runs_kelvo_shot_opens_the_editor(self):
         # sway runs the command with its own environment, which knows nothing of the bus (and
         # reads "," as a command separator: the address goes in a script).
@@ -335,6 +380,65 @@ class KelvoInSway(SwayKelvoCase):
             self.assertTrue(picture[2] == with_pointer[2],
                             f"not the compositor's pointer alone: {differences(picture, with_pointer)}")
 
+    def test_kelvo_window_offers_the_windows_sway_shows_in_physical_pixels(self):
+        # A floating window of another program on HEADLESS-2.
+        self.session.swaymsg("focus", "output", "HEADLESS-2")
+        self.session.swaymsg("for_window", '[title="kelvo-test-window"]', "floating", "enable")
+        window = subprocess.Popen(self.session.base + self.session.env + ["GDK_BACKEND=wayland", "/usr/bin/python3", "-c",
+                                  "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk; "
+                                  "w = Gtk.Window(title='kelvo-test-window'); w.set_default_size(300, 200); "
+                                  "w.show_all(); Gtk.main()"])
+        def close_window():
+            window.terminate()
+            window.wait(timeout=10)
+        self.addCleanup(close_window)
+
+        def placed():
+            found = []
+            def walk(node, output=None):
+                output = node if node.get("type") == "output" else output
+                if node.get("name") == "kelvo-test-window" and node.get("visible"):
+                    found.append((output, node))
+                for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                    walk(child, output)
+            walk(json.loads(self.session.swaymsg("-t", "get_tree")))
+            return found[0] if found else None
+        wait_until(placed, what="the test window")
+        self.session.swaymsg('[title="kelvo-test-window"]', "move", "position", "100", "50")
+        output, node = wait_until(lambda: (p := placed()) and p[1]["rect"]["x"] - p[0]["rect"]["x"] == 100 and p,
+                                  what="the test window moved")
+        self.assertEqual(output["name"], "HEADLESS-2")
+        # The frame: sway's rect of the window and its title bar above it.
+        r, o, title = node["rect"], output["rect"], node["deco_rect"]["height"]
+        expected = {"x": r["x"] - o["x"], "y": r["y"] - o["y"] - title, "w": r["width"], "h": r["height"] + title}
+        now = self.grim("HEADLESS-2")
+        x, y, w = expected["x"], expected["y"], expected["w"]
+        self.assertNotEqual(crop(now, x, y, w, 1), crop(self.desktop["HEADLESS-2"], x, y, w, 1), "no frame at its top")
+        self.assertEqual(crop(now, x, y - 1, w, 1), crop(self.desktop["HEADLESS-2"], x, y - 1, w, 1), "frame above its top")
+
+        mark = self.open_editor(lambda: self.assertEqual(self.command("window").returncode, 0))
+        answers = [json.loads(line[line.index("{"):]) for line in self.read_log()[mark:].splitlines()
+                   if line.startswith("kelvo: shot_info -> {")]
+        answers = [a for a in answers if (a["width"], a["height"]) == self.desktop["HEADLESS-2"][:2]]
+        self.assertTrue(answers, "no shot_info answer for HEADLESS-2's editor:\n" + "\n".join(
+            line[:300] for line in self.read_log()[mark:].splitlines() if "shot_info" in line))
+        self.assertEqual(answers[-1]["windows"], [expected])
+        self.assertTrue(answers[-1]["selectWindow"])
+        self.keys("-k", "Escape")
+        wait_until(lambda: self.calls_since(mark, "kelvo: close_overlays from "), what="Escape")
+        close_window()
+        self.wait_closed()
+
+    def test_kelvo_window_without_a_window_list_says_so_and_fails(self):
+        # Kelvo started without sway's IPC, as on a desktop that tells nobody where windows are.
+        self.addCleanup(self.restart_kelvo, None)
+        self.restart_kelvo(None, ["SWAYSOCK="])
+        mark = len(self.read_log())
+        done = self.command("window")
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.decode(), "kelvo: Windows cannot be picked on this desktop.\n")
+        self.assertEqual(self.calls_since(mark, "overlay_ready"), 0, "an editor opened")
+
     @classmethod
     def grim_with_pointer(cls, name):
         path = os.path.join(cls.home, "out", f"grim-pointer-{name}.ppm")
@@ -372,6 +476,11 @@ class KelvoInSwayMixedScale(SwayKelvoCase):
         self.assertEqual((width, height), (200, 160))
         self.assertTrue(rgb == crop(self.desktop["HEADLESS-2"], 200, 200, 200, 160),
                         "the copy is not the marked area in the output's own pixels")
+
+    def test_the_whole_desktop_puts_the_outputs_side_by_side_at_their_own_sizes(self):
+        # The compositor's own whole picture would resample the scale 1 output to scale 2;
+        # Kelvo keeps every output's pixels, the scale 2 one right after the other.
+        self.assert_whole_desktop_is_each_output_in_its_place()
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ auto shape(const MonitorInfo& m) { return std::tuple{m.name, m.area.x, m.area.y,
 
 TEST(WaylandDisplay, OutputsBecomeMonitorsInTheOrderCapturesComeIn) {
   // Listed right one first; a scale-2 output turned a quarter (mode 1280x1024 → 1024x1280
-  // physical, 512x640 logical) beside a scale-1 one: the layout is taken at scale 2.
+  // physical, 512x640 logical) beside a scale-1 one: each right after its neighbour.
   std::vector<OutputPlace> places{
       {"RIGHT", 1920, 0, 512, 640, 1024, 1280, 2},
       {"LEFT", 0, 0, 1920, 1080, 1920, 1080, 1},
@@ -20,8 +20,8 @@ TEST(WaylandDisplay, OutputsBecomeMonitorsInTheOrderCapturesComeIn) {
   auto monitors = monitors_from_places(places);
   ASSERT_EQ(monitors.size(), 3u);
   EXPECT_EQ(shape(monitors[0]), (std::tuple{std::string("LEFT"), 0, 0, 1920u, 1080u, 1.0f}));
-  EXPECT_EQ(shape(monitors[1]), (std::tuple{std::string("NOMODE"), 0, 2160, 200u, 100u, 2.0f}));
-  EXPECT_EQ(shape(monitors[2]), (std::tuple{std::string("RIGHT"), 3840, 0, 1024u, 1280u, 2.0f}));
+  EXPECT_EQ(shape(monitors[1]), (std::tuple{std::string("NOMODE"), 0, 1080, 200u, 100u, 2.0f}));
+  EXPECT_EQ(shape(monitors[2]), (std::tuple{std::string("RIGHT"), 1920, 0, 1024u, 1280u, 2.0f}));
 }
 
 TEST(WaylandDisplay, TheCurrentMonitorIsTheNamedOneElseWhereThePointerWasSeenElseTheFirst) {

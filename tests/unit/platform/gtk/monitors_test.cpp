@@ -29,6 +29,11 @@ TEST(Monitors, MonitorAreasFindTheirMonitorAlsoWhenScalesAreMixed) {
   EXPECT_EQ(monitor_for_area(monitors, {0, 0, 3840, 2160}), 0u);
   EXPECT_EQ(monitor_for_area(monitors, {3840, 0, 1920, 1080}), 1u);
   EXPECT_EQ(monitor_for_area(monitors, {7680, 0, 1920, 1080}), std::nullopt);
+  // Scale 1 on the left, a 1024×768 logical output at scale 2 right beside it: its picture
+  // starts at physical 1920, where the first monitor's logical geometry would be at scale 2.
+  std::vector<MonitorArea> beside{area(0, 0, 1920, 1080, 1), area(1920, 0, 1024, 768, 2)};
+  EXPECT_EQ(monitor_for_area(beside, {0, 0, 1920, 1080}), 0u);
+  EXPECT_EQ(monitor_for_area(beside, {1920, 0, 2048, 1536}), 1u);
 }
 
 TEST(Monitors, PhysicalRectanglesBecomeLogicalByTheScale) {
