@@ -2,8 +2,6 @@
 // Texts the user reads go through _() (translated where they are made) or N_() (marked for the
 // catalogue, translated later with _()). Texts with values in them use named places, "{path}",
 // filled by fill(): a translation may put them in any order.
-#include <libintl.h>
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,7 +11,9 @@ namespace kelvo {
 
 inline constexpr const char* kTextDomain = "kelvo";
 
-inline const char* _(const char* text) { return dgettext(kTextDomain, text); }
+// From the catalogue start_language() chose (base/language.h); `text` itself before that or
+// where the catalogue has no translation.
+const char* _(const char* text);
 inline constexpr const char* N_(const char* text) { return text; }
 
 // `pattern` with every "{name}" replaced by its value; names not given stay as they are.

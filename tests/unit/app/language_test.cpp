@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/translate.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -48,6 +54,43 @@ TEST(ChooseLanguage, FollowsTheLocaleVariablesAsGettextDoes) {
     for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
     EXPECT_EQ(choose_language(env, available), c.expected) << shown;
   }
+}
+
+// The C library's gettext weighs the process locale (glibc 2.43 ignores LANGUAGE under C.UTF-8,
+// the locale a language without locale data leaves): the chosen language applies all the same.
+TEST(UseLanguage, TranslatesInAnyProcessLocale) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, locale)) << locale;
+    use_language("de", KELVO_TEST_CATALOGUES);
+    EXPECT_STREQ(_("Options"), "Einstellungen") << locale;
+    EXPECT_STREQ(_("not a text of Kelvo's"), "not a text of Kelvo's");
+    use_language("en", KELVO_TEST_CATALOGUES);
+    EXPECT_STREQ(_("Options"), "Options");
+  }
+  use_language("de", "/nonexistent");
+  EXPECT_STREQ(_("Options"), "Options");
+  use_language("en", "");
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(Catalogue, RefusesWhatIsNotAWholeCatalogue) {
+  std::ifstream in(std::string(KELVO_TEST_CATALOGUES) + "/de/LC_MESSAGES/kelvo.mo", std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  testing::TempFolder dir;
+  auto written = [&](const std::string& bytes) {
+    std::string path = dir / "test.mo";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Catalogue::read(path);
+  };
+  ASSERT_TRUE(written(whole));
+  EXPECT_STREQ(written(whole)->find("Options"), "Einstellungen");
+  EXPECT_EQ(written(whole)->find(""), nullptr);  // the header is no translation
+  EXPECT_FALSE(written(whole.substr(0, whole.size() - 1)));  // last string cut short
+  EXPECT_FALSE(written(whole.substr(0, 16)));
+  EXPECT_FALSE(written("not a catalogue at all, just text"));
+  EXPECT_FALSE(Catalogue::read(dir / "missing.mo"));
 }
 
 TEST(TextDirection, ArabicRunsRightToLeft) {
