@@ -1,13 +1,13 @@
 #include "base/language.h"
 
-#include <libintl.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ranges>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/translate.h"
 
 #ifndef KELVO_LANGUAGES
@@ -21,6 +21,8 @@ namespace kelvo {
 namespace {
 
 std::string chosen = "en";
+// Read once in start_language(), before any thread, and only read after.
+std::optional<Catalogue> catalogue;
 
 // "de_DE.UTF-8@euro" without its code set and modifier: "de_DE".
 std::string_view without_codeset(std::string_view locale) { return locale.substr(0, locale.find_first_of(".@")); }
@@ -86,18 +88,33 @@ std::string_view text_direction(std::string_view language) {
 void start_language() {
   std::setlocale(LC_ALL, "");
   auto available = compiled_languages();
-  chosen = choose_language([](const char* name) { return std::getenv(name); }, available);
-  if (std::string folder = catalogue_folder(); !folder.empty()) bindtextdomain(kTextDomain, folder.c_str());
-  bind_textdomain_codeset(kTextDomain, "UTF-8");
+  use_language(choose_language([](const char* name) { return std::getenv(name); }, available), catalogue_folder());
+}
+
+void use_language(std::string language, const std::string& catalogues) {
+  chosen = std::move(language);
+  catalogue.reset();
   if (chosen == "en") return;
-  // gettext translates nothing in the C locale, which is what a locale without data on this
-  // system ("ar", or "de_DE.UTF-8" before it is generated) leaves; C.UTF-8 is always there.
+  if (!catalogues.empty()) catalogue = Catalogue::read(catalogues + "/" + chosen + "/LC_MESSAGES/" + kTextDomain + ".mo");
+  // What follows is for GTK's own texts (button labels), which the C library's gettext gives:
+  // it translates nothing in the C locale, which is what a locale without data on this system
+  // ("ar", or "de_DE.UTF-8" before it is generated) leaves; C.UTF-8 is always there.
   const char* messages = std::setlocale(LC_MESSAGES, nullptr);
   if (!messages || std::string_view(messages) == "C" || std::string_view(messages) == "POSIX") {
     std::setlocale(LC_MESSAGES, "C.UTF-8");
   }
-  // LANGUAGE wins over the locale in gettext: it makes gettext use exactly the chosen catalogue.
+  // LANGUAGE wins over the locale in gettext (though glibc 2.43 ignores it under C.UTF-8).
   setenv("LANGUAGE", chosen.c_str(), 1);
+}
+
+const char* _(const char* text) {
+  const char* translated = catalogue ? catalogue->find(text) : nullptr;
+  return translated ? translated : text;
+}
+
+const char* P_(const char* singular, const char* plural, unsigned long n) {
+  const char* translated = catalogue ? catalogue->find_plural(singular, n) : nullptr;
+  return translated ? translated : n == 1 ? singular : plural;
 }
 
 const std::string& ui_language() { return chosen; }

@@ -18,10 +18,15 @@ std::string choose_language(const EnvReader& env, std::span<const std::string_vi
 // Text direction of a language code: "rtl" or "ltr".
 std::string_view text_direction(std::string_view language);
 
-// Chooses the language from the environment and makes gettext give its catalogue from the
-// installed share/locale (relative to the program) or, in a build tree, <build>/locale, also
-// when the C library has no locale data for it. Call once, before any thread starts.
+// Chooses the language from the environment and reads its catalogue from the installed
+// share/locale (relative to the program) or, in a build tree, <build>/locale, whatever locale
+// data the C library has (or how it weighs LANGUAGE); the C library's gettext is set to the same
+// language for GTK's own texts. Call once, before any thread starts.
 void start_language();
+
+// Makes `language` the one _() gives, from <catalogues>/<language>/LC_MESSAGES/kelvo.mo ("en",
+// or a catalogue that is not there, gives the texts as written). Before any thread starts.
+void use_language(std::string language, const std::string& catalogues);
 
 // The language chosen by start_language(); "en" before it.
 const std::string& ui_language();

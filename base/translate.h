@@ -3,8 +3,6 @@
 // catalogue, translated later with _()). Texts with values in them use named places, "{path}",
 // filled by fill(): a translation may put them in any order. A text that shows a number goes
 // through P_(), which picks the language's form for that number ("1 second", "2 seconds").
-#include <libintl.h>
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,11 +12,13 @@ namespace kelvo {
 
 inline constexpr const char* kTextDomain = "kelvo";
 
-inline const char* _(const char* text) { return dgettext(kTextDomain, text); }
+// From the catalogue start_language() chose (base/language.h); `text` itself before that or
+// where the catalogue has no translation.
+const char* _(const char* text);
 inline constexpr const char* N_(const char* text) { return text; }
-inline const char* P_(const char* singular, const char* plural, unsigned long n) {
-  return dngettext(kTextDomain, singular, plural, n);
-}
+// The form of a text with a number that `n` takes in the chosen catalogue; the English form
+// where it has none.
+const char* P_(const char* singular, const char* plural, unsigned long n);
 
 // `pattern` with every "{name}" replaced by its value; names not given stay as they are.
 std::string fill(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values);

@@ -25,7 +25,8 @@ PYTHON = "/usr/bin/python3"
 
 # What GTK needs from the system's data folders; everything else (installed applications in
 # particular) stays out of the session so that only the fake opener can be chosen.
-SYSTEM_DATA = ["glib-2.0", "icons", "themes", "mime", "fonts", "X11"]
+# glycin-loaders: newer gdk-pixbuf decodes images (Kelvo's icon among them) through the loaders it names.
+SYSTEM_DATA = ["glib-2.0", "icons", "themes", "mime", "fonts", "X11", "glycin-loaders"]
 
 
 def wait_until(predicate, timeout=15.0, interval=0.1, what="condition"):

@@ -76,7 +76,9 @@ class PackageContents(unittest.TestCase):
         self.assertEqual(self.field("Version"), project_version())
         # From dpkg-shlibdeps: the libraries the program and the extension link, most with the
         # lowest version that has every symbol they use.
-        depends = dict(re.fullmatch(r"([a-z0-9.+-]+)(?: \((.+)\))?", d).groups() for d in self.field("Depends").split(", "))
+        # Names without the "t64" that Debian 13 added to libraries with a 64-bit time_t.
+        depends = dict(re.fullmatch(r"([a-z0-9.+-]+?)(?:t64)?(?: \((.+)\))?", d).groups()
+                       for d in self.field("Depends").split(", "))
         for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libxcb1", "libxcb-randr0", "libdbusmenu-glib4",
                         "libturbojpeg0"):
             self.assertIn(library, depends)

@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import shutil
 import time
 
 from gi.repository import Gio, GLib
@@ -157,6 +158,8 @@ class XEmbedTray(KelvoTestCase):
     """Without a StatusNotifierItem host, the icon sits in an XEmbed tray (trayer here)."""
 
     def setUp(self):
+        if not shutil.which("trayer"):
+            self.skipTest("trayer is not installed (Debian sid has none)")
         super().setUp()
         self.s._spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                                  "--width", "64", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true"])

@@ -2,6 +2,7 @@
 // A small Wayland compositor on its own thread, for testing the screen copy client against
 // compositors that lack a global, refuse, never answer or write upside down. It has one
 // 4x2 output "FAKE-1" at logical 0,0.
+#include <cstdint>
 #include <memory>
 #include <string>
 

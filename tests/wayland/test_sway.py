@@ -139,7 +139,9 @@ class SwayCaptureTest(unittest.TestCase):
         if not OVERLAY_PROBE:
             self.skipTest("the layer overlay is not built (libgtk-layer-shell-dev)")
         unknown = self.session.run("env", "GDK_BACKEND=wayland", OVERLAY_PROBE, "NOPE-1", "ffffff", check=False)
-        self.assertEqual((unknown.returncode, unknown.stderr.decode().strip()), (1, "There is no output named NOPE-1."))
+        # The probe's own last line; GTK may warn before it (sid's GTK about a missing a11y bus).
+        said = unknown.stderr.decode().strip().splitlines()
+        self.assertEqual((unknown.returncode, said[-1:]), (1, ["There is no output named NOPE-1."]), said)
         colour = (0x30, 0xC0, 0x60)
         window = subprocess.Popen(self.session.base + self.session.env + ["GDK_BACKEND=wayland", OVERLAY_PROBE,
                                                                           "HEADLESS-2", bytes(colour).hex()],

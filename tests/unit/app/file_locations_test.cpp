@@ -43,7 +43,7 @@ TEST_F(FileLocations, EnsureSaveFolderCreatesTheWholeChain) {
   EXPECT_EQ(ensure_save_folder(f.app), in_dir("Pictures/Kelvo"));  // existing is fine
 
   std::string deep = in_dir("a/b/c");
-  f.app.shared.settings.with_locked([&](Settings& s) { s.folder = deep; });
+  ASSERT_TRUE(f.app.shared.settings.with_locked([&](Settings& s) { s.folder = deep; }));
   EXPECT_EQ(ensure_save_folder(f.app), deep);
   EXPECT_TRUE(fs::is_directory(deep));
 }
@@ -53,7 +53,7 @@ TEST_F(FileLocations, EnsureSaveFolderReportsWhatCannotBeCreated) {
   EXPECT_EQ(ensure_save_folder(f.app), Result<std::string>(fail("unknown path")));
 
   touch("taken");
-  f.app.shared.settings.with_locked([&](Settings& s) { s.folder = in_dir("taken"); });
+  ASSERT_TRUE(f.app.shared.settings.with_locked([&](Settings& s) { s.folder = in_dir("taken"); }));
   EXPECT_EQ(ensure_save_folder(f.app), Result<std::string>(fail("Cannot create " + in_dir("taken") + ": Not a directory")));
 }
 

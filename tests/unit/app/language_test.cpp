@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "base/plural_rule.h"
 #include "base/translate.h"
+#include "tests/unit/temp_folder.h"
 
 namespace kelvo {
 namespace {
@@ -48,6 +55,88 @@ TEST(ChooseLanguage, FollowsTheLocaleVariablesAsGettextDoes) {
     for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
     EXPECT_EQ(choose_language(env, available), c.expected) << shown;
   }
+}
+
+// The C library's gettext weighs the process locale (glibc 2.43 ignores LANGUAGE under C.UTF-8,
+// the locale a language without locale data leaves): the chosen language applies all the same.
+TEST(UseLanguage, TranslatesInAnyProcessLocale) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, locale)) << locale;
+    use_language("de", KELVO_TEST_CATALOGUES);
+    EXPECT_STREQ(_("Options"), "Einstellungen") << locale;
+    EXPECT_STREQ(_("not a text of Kelvo's"), "not a text of Kelvo's");
+    use_language("en", KELVO_TEST_CATALOGUES);
+    EXPECT_STREQ(_("Options"), "Options");
+  }
+  use_language("de", "/nonexistent");
+  EXPECT_STREQ(_("Options"), "Options");
+  use_language("en", "");
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(UseLanguage, ATextWithANumberTakesTheLanguagesFormForIt) {
+  const char* one = "The desktop did not answer the screenshot request within {seconds} second.";
+  const char* many = "The desktop did not answer the screenshot request within {seconds} seconds.";
+  use_language("en", KELVO_TEST_CATALOGUES);
+  EXPECT_STREQ(P_(one, many, 1), one);
+  EXPECT_STREQ(P_(one, many, 0), many);
+  // Arabic has six forms: none, one, two, a few (3-10), many (11-99), and the rest.
+  use_language("ar", KELVO_TEST_CATALOGUES);
+  std::vector<std::string> forms;
+  for (unsigned long n : {0ul, 1ul, 2ul, 3ul, 11ul, 100ul}) forms.push_back(P_(one, many, n));
+  EXPECT_NE(forms[1], forms[2]);
+  EXPECT_NE(forms[2], forms[3]);
+  EXPECT_NE(forms[3], forms[4]);
+  EXPECT_EQ(forms[1].find("{seconds}"), std::string::npos) << "one second is said without the number";
+  EXPECT_EQ(std::string(P_(one, many, 103)), forms[3]) << "103 counts as a few";
+  use_language("en", "");
+  unsetenv("LANGUAGE");
+}
+
+TEST(PluralRule, ReadsTheCatalogueHeadersRule) {
+  struct Case {
+    const char* header;
+    std::vector<unsigned long> forms_of_0_1_2_5_11_21_105;
+  } cases[] = {
+      {"Plural-Forms: nplurals=2; plural=(n != 1);\n", {1, 0, 1, 1, 1, 1, 1}},
+      {"Plural-Forms: nplurals=2; plural=(n > 1);\n", {0, 0, 1, 1, 1, 1, 1}},
+      {"Plural-Forms: nplurals=1; plural=0;\n", {0, 0, 0, 0, 0, 0, 0}},
+      {"Plural-Forms: nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;",
+       {0, 1, 2, 3, 4, 4, 3}},
+      // Russian-style: ones, a few, many.
+      {"Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
+       {2, 0, 1, 2, 2, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    auto rule = PluralRule::from_header(std::string("Content-Type: text/plain; charset=UTF-8\n") + c.header);
+    ASSERT_TRUE(rule) << c.header;
+    std::vector<unsigned long> got;
+    for (unsigned long n : {0ul, 1ul, 2ul, 5ul, 11ul, 21ul, 105ul}) got.push_back(rule->form(n));
+    EXPECT_EQ(got, c.forms_of_0_1_2_5_11_21_105) << c.header;
+  }
+  for (const char* broken : {"", "Plural-Forms: nplurals=2;", "Plural-Forms: nplurals=2; plural=n %% 0;",
+                             "Plural-Forms: nplurals=2; plural=(n != 1;", "Plural-Forms: nplurals=2; plural=n / 0;"})
+    EXPECT_FALSE(PluralRule::from_header(broken)) << broken;
+}
+
+TEST(Catalogue, RefusesWhatIsNotAWholeCatalogue) {
+  std::ifstream in(std::string(KELVO_TEST_CATALOGUES) + "/de/LC_MESSAGES/kelvo.mo", std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  testing::TempFolder dir;
+  auto written = [&](const std::string& bytes) {
+    std::string path = dir / "test.mo";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Catalogue::read(path);
+  };
+  ASSERT_TRUE(written(whole));
+  EXPECT_STREQ(written(whole)->find("Options"), "Einstellungen");
+  EXPECT_EQ(written(whole)->find(""), nullptr);  // the header is no translation
+  EXPECT_FALSE(written(whole.substr(0, whole.size() - 1)));  // last string cut short
+  EXPECT_FALSE(written(whole.substr(0, 16)));
+  EXPECT_FALSE(written("not a catalogue at all, just text"));
+  EXPECT_FALSE(Catalogue::read(dir / "missing.mo"));
 }
 
 TEST(TextDirection, ArabicRunsRightToLeft) {

@@ -18,7 +18,7 @@ TEST(Shared, APoisonedSettingsLockReadsAsTheDefaultsAndDamagesNothingElse) {
   EXPECT_EQ(shared.next_shot_id.load(), 1u);
   EXPECT_FALSE(shared.busy.load());
 
-  EXPECT_THROW(shared.settings.with_locked([](Settings&) { throw std::runtime_error("failed while holding"); }),
+  EXPECT_THROW((void)shared.settings.with_locked([](Settings&) { throw std::runtime_error("failed while holding"); }),
                std::runtime_error);
   EXPECT_EQ(current_settings(shared), Settings{});
   EXPECT_EQ(shared.settings.with_locked([](Settings& s) { s = Settings{}; }),

@@ -94,7 +94,7 @@ TEST_F(WindowCommands, OpenFolderPassesFolderErrorsOnAndOpensNothing) {
 
   std::ofstream(dir / "file") << "x";
   std::string below_a_file = (dir / "file" / "shots").string();
-  f.app.shared.settings.with_locked([&](Settings& s) { s.folder = below_a_file; });
+  ASSERT_TRUE(f.app.shared.settings.with_locked([&](Settings& s) { s.folder = below_a_file; }));
   EXPECT_EQ(error(send("open_folder")), "Cannot create " + below_a_file + ": Not a directory");
   EXPECT_TRUE(f.platform.opener.opened.empty());
 }

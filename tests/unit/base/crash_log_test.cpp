@@ -164,7 +164,8 @@ void make_fault(Fault fault) {
 // stack; it takes the faults on one page of its own and hands the others to the handler it
 // found, or, when it found none, resets the signal to its default and returns.
 struct sigaction g_found_by_later{};
-void* g_later_page = nullptr;
+// Volatile: the handler reads it, so its store may not sink below the fault (g++ 16 sinks it).
+void* volatile g_later_page = nullptr;
 
 void later_handler(int number, siginfo_t* info, void* context) {
   if (g_later_page && info->si_addr == g_later_page) {
