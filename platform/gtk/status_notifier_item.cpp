@@ -91,8 +91,8 @@ struct StatusNotifierItem::Impl {
   DbusmenuServer* menu_server = nullptr;
   DbusmenuMenuitem* menu_root = nullptr;
 
-  // The item goes by the connection's unique name. The well-known names of the specification,
-  // org.kde.StatusNotifierItem-<pid>-<n>, are unique only through the process id; the bus makes
+  // The item goes by the connection's unique name. A well-known name of the form
+  // org.kde.StatusNotifierItem-<pid>-<n> is unique only through the process id; the bus makes
   // the unique name unique, and every watcher takes it.
   void register_with_watcher() {
     if (!watcher_present) return;
