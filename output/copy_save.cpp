@@ -1,11 +1,10 @@
 #include "output/copy_save.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 
 #include "app/file_locations.h"
+#include "base/picture_name.h"
 #include "app/raw_request.h"
 #include "base/translate.h"
 #include "capture/notify_user.h"
@@ -21,11 +20,6 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
-
 // The bytes are already encoded, as `ext`: a typed ending of the other picture format would
 // put PNG bytes in a ".jpg" file or JPEG bytes in a ".png" one, and takes `ext` instead. A
 // name typed without an extension gets `ext`; any other extension stays.
@@ -33,9 +27,8 @@ std::string with_extension(const std::string& path, const std::string& ext) {
   std::string name = base_name(path);
   std::size_t dot = name.size() > 1 ? name.rfind('.') : std::string::npos;
   if (dot == std::string::npos || dot == 0) return path + "." + ext;
-  std::string typed = lower(name.substr(dot + 1));
-  bool other_format = ext == "jpg" ? typed == "png" : typed == "jpg" || typed == "jpeg";
-  if (!other_format) return path;
+  std::string_view typed = picture_format_of(name);
+  if (typed.empty() || typed == ext) return path;
   return path.substr(0, path.size() - (name.size() - dot - 1)) + ext;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/file_locations.h"
+#include "base/picture_name.h"
 #include "base/translate.h"
 #include "base/step_timing.h"
 #include "capture/capture_screens.h"
@@ -77,12 +78,6 @@ Result<ScreenPicture> capture_picked(App& app, const MonitorPick& monitor) {
   return pick(app, *pictures, monitor);
 }
 
-bool is_jpeg_name(const std::string& path) {
-  std::string lower = path;
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return lower.ends_with(".jpg") || lower.ends_with(".jpeg");
-}
-
 // Uses up the picture's pixels: PNG filters them in place, with no second picture-sized buffer.
 Result<std::vector<uint8_t>> encode(ScreenPicture& picture, bool jpeg, int quality) {
   if (!jpeg) return encode_png_in_place(std::move(picture.pixels), picture.width, picture.height);
@@ -143,7 +138,7 @@ Result<std::string> save_full_screen(App& app, const FullSaveRequest& request, S
 
   step_timing("save: capturing");
   const Settings settings = current_settings(app.shared);
-  const bool jpeg = request.stream ? false : request.path ? is_jpeg_name(*request.path) : settings.format == "jpg";
+  const bool jpeg = request.stream ? false : request.path ? picture_format_of(*request.path) == "jpg" : settings.format == "jpg";
   auto bytes = capture_and_encode(app, request.monitor, jpeg, settings.quality, stage);
   if (!bytes) return fail(bytes.error());
   step_timing("save: encoded");
